@@ -1,0 +1,77 @@
+// Start-up: logging first, then the command line, the library database, and the Qt application.
+
+#include "app/command_line.h"
+#include "core/app_paths.h"
+#include "core/database/store.h"
+#include "core/logging.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+using namespace korvane;
+
+namespace {
+
+void write_to(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        logging::configure_logging(app_data_dir());
+    } catch (const std::exception& error) {
+        write_to(stderr, QString::fromLocal8Bit(error.what()) + u'\n');
+        return 1;
+    }
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const CommandLine command_line = parse_command_line(arguments);
+    switch (command_line.outcome) {
+    case CommandLine::Outcome::Help:
+        write_to(stdout, help_text(program));
+        return 0;
+    case CommandLine::Outcome::UsageError:
+        write_to(stderr, usage_line(program) + u'\n' + program + QStringLiteral(": error: ") +
+                             command_line.error + u'\n');
+        return 2;
+    case CommandLine::Outcome::Run:
+        break;
+    }
+
+    QString db_path;
+    if (command_line.db_path) {
+        db_path = *command_line.db_path;
+        logging::console_print(QStringLiteral("[KVA] Using custom database: %1").arg(db_path));
+    } else {
+        db_path = default_database_path();
+        logging::console_print(QStringLiteral("[KVA] Using default database: %1").arg(db_path));
+    }
+
+    // The library is opened before any Qt object exists; a library that cannot be opened ends
+    // the run before anything is shown.
+    std::unique_ptr<Store> store;
+    try {
+        store = std::make_unique<Store>(db_path);
+    } catch (const std::exception& error) {
+        logging::get_logger().error(QStringLiteral("Cannot open the library database %1: %2")
+                                        .arg(db_path, QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+
+    return app.exec();
+}

@@ -1,0 +1,1 @@
+// The user-interface library; windows arrive with their features.

@@ -1,0 +1,1 @@
+// The window-management library; its interface arrives with the window manager.

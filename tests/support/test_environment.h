@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/database/store.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace korvane::test {
+
+// Points HOME, the XDG locations and QSettings at a temporary directory of this process, so that
+// no test reads or writes the user's data directory, preferences or desktop. Call before the
+// Qt application object exists; the directory is removed when the process ends.
+void isolate_process();
+
+// The temporary home of this process (valid after isolate_process()).
+QString isolated_home();
+
+// A library database of its own in a fresh temporary directory.
+class TemporaryStore {
+public:
+    TemporaryStore();
+
+    Store& store() { return *store_; }
+    Store* operator->() { return store_.get(); }
+    QString path() const { return path_; }
+    QString dir() const { return dir_.path(); }
+
+    // Drops and reopens the Store on the same file (a program restart).
+    void reopen();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<Store> store_;
+};
+
+} // namespace korvane::test
+
+// A test main that isolates the process before the application object exists.
+#define KORVANE_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        korvane::test::isolate_process();                                                          \
+        QApplication app(argc, argv);                                                              \
+        TestClass test_object;                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test_object, argc, argv);                                             \
+    }
