@@ -1,1 +1,0 @@
-// The user-interface library; windows arrive with their features.
