@@ -3,6 +3,7 @@
 #include "core/database/records.h"
 #include "core/database/session.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,8 @@ public:
     void remove_assets_from_collection(qint64 collection_id, const std::vector<qint64>& asset_ids);
     void delete_collection(qint64 collection_id);
     QStringList get_collection_playlists(qint64 collection_id);
+    // Number of members of every collection that has any, in one query (the library table).
+    QHash<qint64, int> collection_member_counts();
     void update_collection_practice_time(qint64 collection_id, int minutes);
     void update_collection_metronome(qint64 collection_id, int bpm, const QString& subdivision);
     void update_collection_notes(qint64 collection_id, const QString& notes);
