@@ -11,7 +11,10 @@ namespace korvane {
 class ValueError : public std::runtime_error {
 public:
     explicit ValueError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString())
+        , message_(message)
+    {
+    }
 
     const QString& message() const { return message_; }
 
@@ -22,7 +25,10 @@ private:
 // Raised by operations a platform does not provide; callers catch it and fall back.
 class NotImplementedError : public std::logic_error {
 public:
-    explicit NotImplementedError(const QString& what) : std::logic_error(what.toStdString()) {}
+    explicit NotImplementedError(const QString& what)
+        : std::logic_error(what.toStdString())
+    {
+    }
 };
 
 } // namespace korvane

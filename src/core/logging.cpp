@@ -28,7 +28,7 @@ Registry& registry()
 Logger& root_logger()
 {
     // Like the usual logging convention, an unconfigured root passes warnings and above.
-    static Logger root(QString(), Level::Warning);
+    static Logger root(QStringLiteral("root"), Level::Warning);
     return root;
 }
 
@@ -83,7 +83,10 @@ QString format_line(const Record& record)
 }
 
 RotatingFileHandler::RotatingFileHandler(const QString& path, qint64 max_bytes, int backup_count)
-    : path_(path), max_bytes_(max_bytes), backup_count_(backup_count), file_(path)
+    : path_(path)
+    , max_bytes_(max_bytes)
+    , backup_count_(backup_count)
+    , file_(path)
 {
     if (!file_.open(QIODevice::Append | QIODevice::WriteOnly))
         throw std::runtime_error("Cannot open the log file " + path.toStdString());
@@ -102,7 +105,9 @@ void RotatingFileHandler::rollover()
 {
     file_.close();
     if (backup_count_ > 0) {
-        const auto backup = [this](int n) { return path_ + u'.' + QString::number(n); };
+        const auto backup = [this](int n) {
+            return path_ + u'.' + QString::number(n);
+        };
         QFile::remove(backup(backup_count_));
         for (int n = backup_count_ - 1; n >= 1; --n) {
             if (QFile::exists(backup(n)))
@@ -125,9 +130,13 @@ bool Logger::is_enabled_for(Level level) const
     // The effective level is this logger's own, else the nearest ancestor's that has one.
     Level effective = this->level();
     QString name = name_;
-    while (effective == Level::NotSet && !name.isEmpty()) {
+    while (effective == Level::NotSet) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        name = dot < 0 ? QString() : name.left(dot);
+        if (dot < 0) {
+            effective = root_logger().level();
+            break;
+        }
+        name = name.left(dot);
         effective = get_logger(name).level();
     }
     return static_cast<int>(level) >= static_cast<int>(effective);
@@ -175,8 +184,8 @@ void remove_root_handlers()
 
 QString configure_logging(const QString& log_dir)
 {
-    const QString log_path = QFileInfo(QDir(log_dir).filePath(QStringLiteral("app.log")))
-                                 .absoluteFilePath();
+    const QString log_path =
+        QFileInfo(QDir(log_dir).filePath(QStringLiteral("app.log"))).absoluteFilePath();
     root_logger().set_level(Level::Debug);
     add_root_handler(
         std::make_unique<RotatingFileHandler>(log_path, LOG_MAX_BYTES, LOG_BACKUP_COUNT));

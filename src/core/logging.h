@@ -58,7 +58,10 @@ public:
 class Logger {
 public:
     explicit Logger(QString name, Level level = Level::NotSet)
-        : name_(std::move(name)), level_(static_cast<int>(level)) {}
+        : name_(std::move(name))
+        , level_(static_cast<int>(level))
+    {
+    }
 
     const QString& name() const { return name_; }
     void set_level(Level level) { level_.store(static_cast<int>(level)); }
@@ -77,8 +80,8 @@ private:
     std::atomic<int> level_{0};
 };
 
-// The logger of that name, created on first use; the empty name is the root logger. Loggers
-// without a level of their own take the nearest dotted ancestor's. Thread-safe.
+// The logger of that name, created on first use; the empty name is the root logger ("root").
+// Loggers without a level of their own take the nearest dotted ancestor's. Thread-safe.
 Logger& get_logger(const QString& name = {});
 
 // Handlers hang on the root logger only; every record propagates there.

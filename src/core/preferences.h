@@ -23,8 +23,7 @@ inline constexpr char UPDATES[] = "Updates";
 } // namespace scope
 
 // A key read with a type and a default.
-template <typename T>
-struct Key {
+template <typename T> struct Key {
     const char* scope;
     const char* name;
     T default_value;
@@ -78,8 +77,8 @@ inline constexpr RawKey TIMER_EXPANDED_Y{scope::TIMER_POSITION, "expanded_y"};
 
 // "Updates"
 inline constexpr RawKey LAST_CHECK_DATE{scope::UPDATES, "last_check_date"};
-inline constexpr Key<const char*> LAST_NOTIFIED_UPDATE_VERSION{
-    scope::UPDATES, "last_notified_update_version", ""};
+inline constexpr Key<const char*> LAST_NOTIFIED_UPDATE_VERSION{scope::UPDATES,
+                                                               "last_notified_update_version", ""};
 inline constexpr Key<const char*> LAST_NOTIFIED_UPGRADE_VERSION{
     scope::UPDATES, "last_notified_upgrade_version", ""};
 
@@ -98,14 +97,12 @@ QVariantMap read_map(const QSettings& settings, const RawKey& key);
 QByteArray read_bytes(const QSettings& settings, const RawKey& key);
 
 // Short-lived reads on the key's own scope.
-template <typename K>
-auto read(const K& key)
+template <typename K> auto read(const K& key)
 {
     return read(*open_scope(key.scope), key);
 }
 
-template <typename K>
-void write(QSettings& settings, const K& key, const QVariant& value)
+template <typename K> void write(QSettings& settings, const K& key, const QVariant& value)
 {
     settings.setValue(QLatin1String(key.name), value);
 }

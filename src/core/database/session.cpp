@@ -5,7 +5,8 @@
 namespace korvane {
 
 Session::Session(std::unique_ptr<SQLite::Database> connection, Release release)
-    : connection_(std::move(connection)), release_(std::move(release))
+    : connection_(std::move(connection))
+    , release_(std::move(release))
 {
     connection_->exec("BEGIN");
 }

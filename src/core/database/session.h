@@ -35,8 +35,7 @@ public:
     }
 
     // Runs a statement that returns no rows; returns the number of rows it changed.
-    template <typename... Args>
-    int exec(const std::string& sql_text, const Args&... args)
+    template <typename... Args> int exec(const std::string& sql_text, const Args&... args)
     {
         SQLite::Statement stmt = query(sql_text, args...);
         return stmt.exec();

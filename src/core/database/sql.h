@@ -26,7 +26,7 @@ inline void bind(SQLite::Statement& stmt, int index, bool value)
     stmt.bind(index, value ? 1 : 0);
 }
 template <typename T>
-    requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 inline void bind(SQLite::Statement& stmt, int index, T value)
 {
     stmt.bind(index, static_cast<int64_t>(value));
@@ -49,8 +49,7 @@ inline void bind(SQLite::Statement& stmt, int index, const std::optional<T>& val
 }
 
 // Binds the arguments to parameters 1, 2, 3 ... in order.
-template <typename... Args>
-void bind_all(SQLite::Statement& stmt, const Args&... args)
+template <typename... Args> void bind_all(SQLite::Statement& stmt, const Args&... args)
 {
     int index = 1;
     (bind(stmt, index++, args), ...);

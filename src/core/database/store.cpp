@@ -16,12 +16,9 @@ struct DefaultTag {
 };
 
 const DefaultTag DEFAULT_TAGS[] = {
-    {"song", "#3b82f6", "\U0001F3B5"},
-    {"exercise", "#10b981", "\U0001F4AA"},
-    {"scales", "#8b5cf6", "\U0001F3BC"},
-    {"lesson", "#6366f1", "\U0001F468\u200D\U0001F3EB"},
-    {"rhythm", "#ef4444", "\U0001F941"},
-    {"technique", "#14b8a6", "\U0001F3AF"},
+    {"song", "#3b82f6", "\U0001F3B5"},   {"exercise", "#10b981", "\U0001F4AA"},
+    {"scales", "#8b5cf6", "\U0001F3BC"}, {"lesson", "#6366f1", "\U0001F468\u200D\U0001F3EB"},
+    {"rhythm", "#ef4444", "\U0001F941"}, {"technique", "#14b8a6", "\U0001F3AF"},
 };
 
 // Matches the usual driver's wait for a lock held by another connection.
@@ -29,7 +26,8 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 
 } // namespace
 
-Store::Store(const QString& db_path) : db_path_(db_path)
+Store::Store(const QString& db_path)
+    : db_path_(db_path)
 {
     _create_tables();
     _migrate();

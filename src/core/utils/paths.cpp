@@ -6,8 +6,7 @@ namespace korvane {
 
 bool is_web_link(const QString& path)
 {
-    return path.startsWith(u"http://") || path.startsWith(u"https://") ||
-           path.startsWith(u"www.");
+    return path.startsWith(u"http://") || path.startsWith(u"https://") || path.startsWith(u"www.");
 }
 
 QString path_file_name(const QString& path)

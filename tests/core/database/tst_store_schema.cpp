@@ -60,8 +60,9 @@ const std::vector<ExpectedTable> EXPECTED = {
      {"name"},
      {}},
     {"collections",
-     concat({{"name", "VARCHAR", true}, {"notes", "TEXT", false}, {"created_at", "DATETIME", false}},
-            PRACTICE_COLUMNS),
+     concat(
+         {{"name", "VARCHAR", true}, {"notes", "TEXT", false}, {"created_at", "DATETIME", false}},
+         PRACTICE_COLUMNS),
      {"name"},
      {}},
     {"collection_items",
@@ -108,7 +109,9 @@ const std::vector<ExpectedTable> EXPECTED = {
      {"name"},
      {}},
     {"asset_tags",
-     {{"asset_id", "INTEGER", true}, {"tag_name", "VARCHAR", true}, {"created_at", "DATETIME", false}},
+     {{"asset_id", "INTEGER", true},
+      {"tag_name", "VARCHAR", true},
+      {"created_at", "DATETIME", false}},
      {},
      {{"asset_id", "assets", "CASCADE"}}},
     {"collection_tags",
@@ -161,10 +164,10 @@ QStringList dump(const QString& path)
 {
     SQLite::Database db(path.toStdString());
     QStringList rows;
-    for (const char* query :
-         {"SELECT group_concat(id || name || display_order || created_at, ',') FROM tag_definitions",
-          "SELECT group_concat(id || name || created_at, ',') FROM playlists",
-          "SELECT group_concat(sql, ';') FROM sqlite_master"}) {
+    for (const char* query : {"SELECT group_concat(id || name || display_order || created_at, ',') "
+                              "FROM tag_definitions",
+                              "SELECT group_concat(id || name || created_at, ',') FROM playlists",
+                              "SELECT group_concat(sql, ';') FROM sqlite_master"}) {
         SQLite::Statement stmt(db, query);
         stmt.executeStep();
         rows << sql::text(stmt.getColumn(0));
@@ -265,10 +268,10 @@ void TestStoreSchema::new_library_seeds_six_tags()
                                "tag_definitions ORDER BY display_order");
     const QStringList names = {"song", "exercise", "scales", "lesson", "rhythm", "technique"};
     const QStringList colors = {"#3b82f6", "#10b981", "#8b5cf6", "#6366f1", "#ef4444", "#14b8a6"};
-    const QStringList icons = {QString::fromUtf8("\U0001F3B5"), QString::fromUtf8("\U0001F4AA"),
-                               QString::fromUtf8("\U0001F3BC"),
-                               QString::fromUtf8("\U0001F468\u200D\U0001F3EB"),
-                               QString::fromUtf8("\U0001F941"), QString::fromUtf8("\U0001F3AF")};
+    const QStringList icons = {
+        QString::fromUtf8("\U0001F3B5"), QString::fromUtf8("\U0001F4AA"),
+        QString::fromUtf8("\U0001F3BC"), QString::fromUtf8("\U0001F468\u200D\U0001F3EB"),
+        QString::fromUtf8("\U0001F941"), QString::fromUtf8("\U0001F3AF")};
     int row = 0;
     while (tags.executeStep()) {
         QCOMPARE(QString::fromUtf8(tags.getColumn(0).getText()), names[row]);
@@ -405,8 +408,7 @@ void TestStoreSchema::reset_connections_opens_fresh_connection()
 void TestStoreSchema::unopenable_path_fails()
 {
     QTemporaryDir dir;
-    QVERIFY_THROWS_EXCEPTION(SQLite::Exception,
-                             Store(dir.filePath("missing/library.sqlite3")));
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, Store(dir.filePath("missing/library.sqlite3")));
 }
 
 KORVANE_TEST_MAIN(TestStoreSchema)
