@@ -1,0 +1,22 @@
+#include "core/utils/system_adapter.h"
+
+#ifdef Q_OS_WIN
+#include "core/utils/windows_system_adapter.h"
+#else
+#include "core/utils/qt_system_adapter.h"
+#endif
+
+namespace korvane {
+
+std::unique_ptr<SystemAdapter> make_platform_system_adapter()
+{
+#if defined(Q_OS_WIN)
+    return std::make_unique<WindowsSystemAdapter>();
+#elif defined(Q_OS_MACOS)
+    return std::make_unique<QtSystemAdapter>(Platform::MacOS);
+#else
+    return std::make_unique<QtSystemAdapter>(Platform::Other);
+#endif
+}
+
+} // namespace korvane

@@ -1,1 +1,0 @@
-// The window-management library; its interface arrives with the window manager.

@@ -1,0 +1,96 @@
+#include "window_management/window_manager.h"
+
+#include "core/errors.h"
+
+namespace korvane {
+
+namespace {
+
+[[noreturn]] void not_implemented(const char* operation)
+{
+    throw NotImplementedError(
+        QStringLiteral("%1 is not available on this platform").arg(QLatin1String(operation)));
+}
+
+} // namespace
+
+WindowManager::~WindowManager() = default;
+
+CleanupResult WindowManager::cleanup_previous_item(const QStringList&, Seconds)
+{
+    not_implemented("cleanup_previous_item");
+}
+
+LaunchResult WindowManager::launch_and_restore(const PlaylistItem&, const AppMapping&,
+                                               const AppMapping&, const ProgressCallback&, Seconds)
+{
+    not_implemented("launch_and_restore");
+}
+
+RestoreResult WindowManager::wait_for_apps_and_restore(const SnapshotSource&,
+                                                       const ProgressCallback&, Seconds)
+{
+    not_implemented("wait_for_apps_and_restore");
+}
+
+void WindowManager::minimize_browser_if_not_needed(const PlaylistItem&)
+{
+    not_implemented("minimize_browser_if_not_needed");
+}
+
+void WindowManager::close_apps(const QStringList&)
+{
+    not_implemented("close_apps");
+}
+
+bool WindowManager::is_app_running(const QString&)
+{
+    not_implemented("is_app_running");
+}
+
+bool WindowManager::check_accessibility_permissions()
+{
+    not_implemented("check_accessibility_permissions");
+}
+
+QStringList WindowManager::get_running_apps()
+{
+    not_implemented("get_running_apps");
+}
+
+std::vector<WindowRecord> WindowManager::get_app_windows(const QString&)
+{
+    not_implemented("get_app_windows");
+}
+
+RestoreResult WindowManager::restore_snapshot(const std::vector<WindowRecord>&, bool,
+                                              const WindowRestoredCallback&)
+{
+    not_implemented("restore_snapshot");
+}
+
+MovedWindowsRestoreResult WindowManager::restore_moved_windows(const std::vector<WindowRecord>&,
+                                                               int, bool,
+                                                               const WindowRestoredCallback&)
+{
+    not_implemented("restore_moved_windows");
+}
+
+std::vector<WindowRecord> WindowManager::capture_snapshot(const QStringList&)
+{
+    not_implemented("capture_snapshot");
+}
+
+std::shared_ptr<const LaunchBaseline> WindowManager::snapshot_before_launch()
+{
+    not_implemented("snapshot_before_launch");
+}
+
+std::optional<QString>
+WindowManager::resolve_app_identity(const QString&, Store&,
+                                    const std::shared_ptr<const LaunchBaseline>&)
+{
+    not_implemented("resolve_app_identity");
+}
+
+} // namespace korvane

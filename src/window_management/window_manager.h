@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/database/records.h"
+#include "core/utils/app_tables.h"
+#include "window_management/window_records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+class Store;
+
+using Seconds = std::chrono::duration<double>;
+
+struct CleanupResult {
+    QStringList requested;
+    QStringList closed;
+    QStringList still_running;
+};
+
+struct RestoreResult {
+    int restored = 0;
+    int failed = 0;
+    QStringList missing_apps; // names without a matching window or not running
+    QStringList errors;
+    std::optional<bool> success; // macOS: false when a window could not be moved
+};
+
+struct MovedWindowsRestoreResult : RestoreResult {
+    int skipped = 0; // windows already within the tolerance
+};
+
+struct LaunchResult {
+    std::set<QString> opened_apps; // configured application names
+    QStringList errors;
+};
+
+// The windows visible before a launch, as a manager records them to tell which windows the
+// launch brought; each manager keeps its own kind.
+class LaunchBaseline {
+public:
+    virtual ~LaunchBaseline() = default;
+};
+
+// A stored layout row, or a layout already read into records.
+using SnapshotSource = std::variant<WindowSnapshot, std::vector<WindowRecord>>;
+
+using ProgressCallback = std::function<void(const QString&)>;
+using WindowRestoredCallback = std::function<void()>;
+
+// Closing, seeing, capturing and restoring the windows of other applications. Each platform
+// provides its own manager; an operation a manager does not provide throws
+// NotImplementedError, which callers catch to fall back to their own means. Platform failures
+// come back as empty values or as results that carry errors, never as exceptions.
+class WindowManager {
+public:
+    virtual ~WindowManager() = 0;
+
+    // Quits or closes the applications and waits up to the timeout for them to go.
+    virtual CleanupResult cleanup_previous_item(const QStringList& app_names,
+                                                Seconds timeout = Seconds(5.0));
+
+    // Opens the entry's files with their applications.
+    virtual LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,
+                                            const AppMapping& locked_apps,
+                                            const ProgressCallback& progress_callback = {},
+                                            Seconds wait_timeout = Seconds(25.0));
+
+    // Waits until the layout's applications run, then restores their windows.
+    virtual RestoreResult wait_for_apps_and_restore(const SnapshotSource& snapshot_record,
+                                                    const ProgressCallback& progress_callback = {},
+                                                    Seconds wait_timeout = Seconds(25.0));
+
+    // Hides or minimises the web browser when the entry about to be opened needs none.
+    virtual void minimize_browser_if_not_needed(const PlaylistItem& current_item);
+
+    // Asks the applications to close, without waiting.
+    virtual void close_apps(const QStringList& app_names);
+
+    virtual bool is_app_running(const QString& app_name);
+
+    // Whether the program may read and move other applications' windows.
+    virtual bool check_accessibility_permissions();
+
+    // Windows: process names; macOS: display names.
+    virtual QStringList get_running_apps();
+
+    // The application's live windows; each has at least title, index, x, y, width, height.
+    virtual std::vector<WindowRecord> get_app_windows(const QString& app_name);
+
+    // Moves every matched window to its saved place.
+    virtual RestoreResult restore_snapshot(const std::vector<WindowRecord>& snapshot,
+                                           bool skip_missing = true,
+                                           const WindowRestoredCallback& on_window_restored = {});
+
+    // Moves only the matched windows that are off by more than the tolerance (pixels).
+    virtual MovedWindowsRestoreResult
+    restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance = 20,
+                          bool skip_missing = true,
+                          const WindowRestoredCallback& on_window_restored = {});
+
+    // The windows of the applications, as the layout to store.
+    virtual std::vector<WindowRecord> capture_snapshot(const QStringList& app_names);
+
+    // The windows visible right now, or none where the platform has no use for them.
+    virtual std::shared_ptr<const LaunchBaseline> snapshot_before_launch();
+
+    // The name under which the configured application runs now, or none if it does not run.
+    virtual std::optional<QString>
+    resolve_app_identity(const QString& configured_app_name, Store& store,
+                         const std::shared_ptr<const LaunchBaseline>& launch_baseline = nullptr);
+};
+
+} // namespace korvane
