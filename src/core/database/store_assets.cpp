@@ -1,0 +1,235 @@
+#include "core/database/record_rows.h"
+#include "core/database/store.h"
+#include "core/database/store_support.h"
+#include "core/errors.h"
+#include "core/utils/kinds.h"
+#include "core/utils/paths.h"
+
+#include <sqlite3.h>
+
+#include <QSet>
+
+namespace korvane {
+
+using namespace store_support;
+
+namespace {
+
+const std::string SELECT_ASSET_BY_ID = select_from(rows::ASSET_COLUMNS, "assets", "WHERE id = ?");
+
+std::optional<Asset> read_asset_by_id(Session& s, qint64 asset_id)
+{
+    SQLite::Statement read = s.query(SELECT_ASSET_BY_ID, asset_id);
+    return first_row(read, rows::read_asset);
+}
+
+} // namespace
+
+std::vector<Asset> Store::add_assets(const QStringList& paths)
+{
+    Session s = session();
+    // The UNIQUE path turns a file already in the library, or one seen earlier in this list,
+    // into an insert that does nothing.
+    SQLite::Statement insert =
+        s.query(std::string("INSERT INTO assets (name, path, kind, practice_time, default_bpm, "
+                            "metronome_subdivision, time_signature, timer_mode) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING "
+                            "RETURNING ") +
+                rows::ASSET_COLUMNS);
+    std::vector<Asset> added;
+    for (const QString& path : paths) {
+        const QString absolute = make_absolute(path);
+        sql::bind_all(insert, path_stem(absolute), absolute, detect_kind(absolute),
+                      DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION,
+                      DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
+        if (insert.executeStep())
+            added.push_back(rows::read_asset(insert));
+        insert.reset();
+    }
+    s.commit();
+    return added;
+}
+
+std::optional<Asset> Store::add_asset(const QString& name, const QString& path, const QString& kind,
+                                      const QString& notes)
+{
+    Session s = session();
+    SQLite::Statement insert = s.query(
+        std::string("INSERT INTO assets (name, path, kind, notes, practice_time, default_bpm, "
+                    "metronome_subdivision, time_signature, timer_mode) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING "
+                    "RETURNING ") +
+            rows::ASSET_COLUMNS,
+        name, path, kind, notes, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION,
+        DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
+    std::optional<Asset> added = first_row(insert, rows::read_asset);
+    insert.reset();
+    if (added)
+        s.commit();
+    return added;
+}
+
+std::vector<qint64> Store::get_assets_by_paths(const QStringList& paths)
+{
+    Session s = session();
+    SQLite::Statement find = s.query("SELECT id FROM assets WHERE path = ?");
+    std::vector<qint64> ids;
+    for (const QString& path : paths) {
+        sql::bind(find, 1, make_absolute(path));
+        if (find.executeStep())
+            ids.push_back(find.getColumn(0).getInt64());
+        find.reset();
+    }
+    return ids;
+}
+
+std::vector<Asset> Store::list_assets()
+{
+    Session s = session();
+    SQLite::Statement read =
+        s.query(select_from(rows::ASSET_COLUMNS, "assets", "ORDER BY created_at DESC, id DESC"));
+    return all_rows(read, rows::read_asset);
+}
+
+int Store::count_assets()
+{
+    Session s = session();
+    SQLite::Statement count = s.query("SELECT COUNT(*) FROM assets");
+    count.executeStep();
+    return count.getColumn(0).getInt();
+}
+
+std::optional<Asset> Store::get_asset(qint64 asset_id)
+{
+    Session s = session();
+    return read_asset_by_id(s, asset_id);
+}
+
+std::optional<Asset> Store::get_asset_by_path(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    Session s = session();
+    SQLite::Statement read =
+        s.query(select_from(rows::ASSET_COLUMNS, "assets", "WHERE path = ?"), trimmed);
+    return first_row(read, rows::read_asset);
+}
+
+void Store::update_practice_time(qint64 asset_id, int minutes)
+{
+    Session s = session();
+    s.exec("UPDATE assets SET practice_time = ? WHERE id = ?", minutes, asset_id);
+    s.commit();
+}
+
+void Store::update_asset_notes(qint64 asset_id, const QString& notes)
+{
+    Session s = session();
+    s.exec("UPDATE assets SET notes = ? WHERE id = ?", notes, asset_id);
+    s.commit();
+}
+
+void Store::update_asset_url(qint64 asset_id, const QString& new_url)
+{
+    Session s = session();
+    const std::optional<Asset> asset = read_asset_by_id(s, asset_id);
+    if (!asset)
+        return;
+    const QString url = new_url.trimmed();
+    if (url.isEmpty() || url == asset->path)
+        return;
+    SQLite::Statement clash =
+        s.query("SELECT name FROM assets WHERE path = ? AND id <> ? LIMIT 1", url, asset_id);
+    if (clash.executeStep()) {
+        throw ValueError(QStringLiteral("URL already exists in library as '%1'.")
+                             .arg(sql::text(clash.getColumn(0))));
+    }
+    try {
+        s.exec("UPDATE assets SET path = ? WHERE id = ?", url, asset_id);
+        s.commit();
+    } catch (const SQLite::Exception& error) {
+        if (error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE)
+            throw ValueError(QStringLiteral("URL already exists in library."));
+        throw;
+    }
+}
+
+void Store::delete_asset(qint64 asset_id)
+{
+    Session s = session();
+    // The row goes first so that an unknown id leaves everything as it was; the database
+    // cascades to the memberships and tags, the playlist entries are ours to remove.
+    if (s.exec("DELETE FROM assets WHERE id = ?", asset_id) == 0)
+        return;
+    s.exec("DELETE FROM asset_tags WHERE asset_id = ?", asset_id);
+    s.exec("DELETE FROM playlist_items WHERE item_type = 'asset' AND item_id = ?", asset_id);
+    s.commit();
+}
+
+AssetUsage Store::get_asset_usage(qint64 asset_id)
+{
+    Session s = session();
+    AssetUsage usage;
+    SQLite::Statement collections =
+        s.query("SELECT DISTINCT collections.name FROM collections "
+                "JOIN collection_items ON collection_items.collection_id = collections.id "
+                "WHERE collection_items.asset_id = ?",
+                asset_id);
+    usage.collections = names_sorted_case_folded(collections);
+    SQLite::Statement playlists =
+        s.query("SELECT DISTINCT playlists.name FROM playlists "
+                "JOIN playlist_items ON playlist_items.playlist_id = playlists.id "
+                "WHERE playlist_items.item_type = 'asset' AND playlist_items.item_id = ? "
+                "AND playlists.archived = 0",
+                asset_id);
+    usage.playlists = names_sorted_case_folded(playlists);
+    return usage;
+}
+
+QStringList Store::get_asset_playlists_via_collections(qint64 asset_id)
+{
+    Session s = session();
+    SQLite::Statement playlists =
+        s.query("SELECT DISTINCT playlists.name FROM playlists "
+                "JOIN playlist_items ON playlist_items.playlist_id = playlists.id "
+                "AND playlist_items.item_type = 'collection' "
+                "JOIN collection_items ON collection_items.collection_id = playlist_items.item_id "
+                "WHERE collection_items.asset_id = ? AND playlists.archived = 0",
+                asset_id);
+    return names_sorted_case_folded(playlists);
+}
+
+void Store::update_metronome_everywhere(qint64 asset_id, int bpm, const QString& subdivision)
+{
+    Session s = session();
+    s.exec("UPDATE assets SET default_bpm = ?, metronome_subdivision = ? WHERE id = ?", bpm,
+           subdivision, asset_id);
+    s.exec("UPDATE playlist_items SET bpm = ?, metronome_subdivision = ? "
+           "WHERE item_type = 'asset' AND item_id = ?",
+           bpm, subdivision, asset_id);
+    s.commit();
+}
+
+void Store::update_asset_time_signature(qint64 asset_id, const QString& time_signature)
+{
+    Session s = session();
+    s.exec("UPDATE assets SET time_signature = ? WHERE id = ?", time_signature, asset_id);
+    s.exec("UPDATE playlist_items SET time_signature = ? "
+           "WHERE item_type = 'asset' AND item_id = ?",
+           time_signature, asset_id);
+    s.commit();
+}
+
+void Store::update_asset_timer_mode(qint64 asset_id, const QString& timer_mode)
+{
+    {
+        Session s = session();
+        s.exec("UPDATE assets SET timer_mode = ? WHERE id = ?", timer_mode, asset_id);
+        s.commit();
+    }
+    // Every later operation starts on a freshly opened connection.
+    reset_connections();
+}
+
+} // namespace korvane

@@ -1,0 +1,204 @@
+#include "core/database/record_rows.h"
+#include "core/database/store.h"
+#include "core/database/store_support.h"
+
+#include <QSet>
+
+namespace korvane {
+
+using namespace store_support;
+
+namespace {
+
+const std::string SELECT_COLLECTION_BY_ID =
+    select_from(rows::COLLECTION_COLUMNS, "collections", "WHERE id = ?");
+
+// Appends members at the positions after `last_position`, skipping assets that are already
+// members (also those appended earlier in the same call).
+void append_members(Session& s, qint64 collection_id, const std::vector<qint64>& asset_ids,
+                    int last_position, QSet<qint64> members)
+{
+    SQLite::Statement insert = s.query(
+        "INSERT INTO collection_items (collection_id, asset_id, position) VALUES (?, ?, ?)");
+    for (const qint64 asset_id : asset_ids) {
+        if (members.contains(asset_id))
+            continue;
+        members.insert(asset_id);
+        sql::bind_all(insert, collection_id, asset_id, ++last_position);
+        insert.exec();
+        insert.reset();
+    }
+}
+
+} // namespace
+
+Collection Store::create_collection(const QString& name, const std::vector<qint64>& asset_ids)
+{
+    Session s = session();
+    s.exec("INSERT INTO collections (name, practice_time, default_bpm, metronome_subdivision, "
+           "time_signature, timer_mode) VALUES (?, ?, ?, ?, ?, ?)",
+           name, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION, DEFAULT_TIME_SIGNATURE,
+           DEFAULT_TIMER_MODE);
+    const qint64 collection_id = s.last_insert_id();
+    append_members(s, collection_id, asset_ids, -1, {});
+    SQLite::Statement read = s.query(SELECT_COLLECTION_BY_ID, collection_id);
+    read.executeStep();
+    Collection created = rows::read_collection(read);
+    s.commit();
+    return created;
+}
+
+std::vector<Collection> Store::list_collections()
+{
+    Session s = session();
+    SQLite::Statement read = s.query(
+        select_from(rows::COLLECTION_COLUMNS, "collections", "ORDER BY created_at DESC, id DESC"));
+    return all_rows(read, rows::read_collection);
+}
+
+std::optional<Collection> Store::get_collection_by_name(const QString& name)
+{
+    Session s = session();
+    SQLite::Statement read =
+        s.query(select_from(rows::COLLECTION_COLUMNS, "collections", "WHERE name = ?"), name);
+    return first_row(read, rows::read_collection);
+}
+
+std::optional<Collection> Store::get_collection(qint64 collection_id)
+{
+    Session s = session();
+    SQLite::Statement read = s.query(SELECT_COLLECTION_BY_ID, collection_id);
+    return first_row(read, rows::read_collection);
+}
+
+std::vector<CollectionItem> Store::get_collection_items(qint64 collection_id)
+{
+    Session s = session();
+    SQLite::Statement read = s.query(
+        std::string("SELECT ") + rows::COLLECTION_ITEM_COLUMNS + ", " + rows::ASSET_COLUMNS +
+            " FROM collection_items LEFT JOIN assets ON assets.id = "
+            "collection_items.asset_id WHERE collection_items.collection_id = ? "
+            "ORDER BY collection_items.position, collection_items.id",
+        collection_id);
+    std::vector<CollectionItem> items;
+    while (read.executeStep()) {
+        CollectionItem item = rows::read_collection_item(read);
+        if (!read.getColumn(rows::COLLECTION_ITEM_COLUMN_COUNT).isNull())
+            item.asset = rows::read_asset(read, rows::COLLECTION_ITEM_COLUMN_COUNT);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void Store::add_assets_to_collection(qint64 collection_id, const std::vector<qint64>& asset_ids)
+{
+    Session s = session();
+    SQLite::Statement read = s.query(
+        "SELECT asset_id, position FROM collection_items WHERE collection_id = ?", collection_id);
+    QSet<qint64> members;
+    int last_position = -1;
+    while (read.executeStep()) {
+        members.insert(read.getColumn(0).getInt64());
+        last_position = std::max(last_position, read.getColumn(1).getInt());
+    }
+    append_members(s, collection_id, asset_ids, last_position, std::move(members));
+    s.commit();
+}
+
+void Store::remove_assets_from_collection(qint64 collection_id,
+                                          const std::vector<qint64>& asset_ids)
+{
+    Session s = session();
+    SQLite::Statement remove =
+        s.query("DELETE FROM collection_items WHERE collection_id = ? AND asset_id = ?");
+    for (const qint64 asset_id : asset_ids) {
+        sql::bind_all(remove, collection_id, asset_id);
+        remove.exec();
+        remove.reset();
+    }
+    s.commit();
+}
+
+void Store::delete_collection(qint64 collection_id)
+{
+    Session s = session();
+    // The row goes first so that an unknown id leaves everything as it was; the database
+    // cascades to the memberships and tags, the playlist entries are ours to remove.
+    if (s.exec("DELETE FROM collections WHERE id = ?", collection_id) == 0)
+        return;
+    s.exec("DELETE FROM collection_tags WHERE collection_id = ?", collection_id);
+    s.exec("DELETE FROM playlist_items WHERE item_type = 'collection' AND item_id = ?",
+           collection_id);
+    s.commit();
+}
+
+QStringList Store::get_collection_playlists(qint64 collection_id)
+{
+    Session s = session();
+    SQLite::Statement playlists =
+        s.query("SELECT DISTINCT playlists.name FROM playlists "
+                "JOIN playlist_items ON playlist_items.playlist_id = playlists.id "
+                "WHERE playlist_items.item_type = 'collection' AND playlist_items.item_id = ? "
+                "AND playlists.archived = 0",
+                collection_id);
+    return names_sorted_case_folded(playlists);
+}
+
+QHash<qint64, int> Store::collection_member_counts()
+{
+    Session s = session();
+    SQLite::Statement read =
+        s.query("SELECT collection_id, COUNT(*) FROM collection_items GROUP BY collection_id");
+    QHash<qint64, int> counts;
+    while (read.executeStep())
+        counts.insert(read.getColumn(0).getInt64(), read.getColumn(1).getInt());
+    return counts;
+}
+
+void Store::update_collection_practice_time(qint64 collection_id, int minutes)
+{
+    Session s = session();
+    s.exec("UPDATE collections SET practice_time = ? WHERE id = ?", minutes, collection_id);
+    s.commit();
+}
+
+void Store::update_collection_metronome(qint64 collection_id, int bpm, const QString& subdivision)
+{
+    Session s = session();
+    s.exec("UPDATE collections SET default_bpm = ?, metronome_subdivision = ? WHERE id = ?", bpm,
+           subdivision, collection_id);
+    s.exec("UPDATE playlist_items SET bpm = ?, metronome_subdivision = ? "
+           "WHERE item_type = 'collection' AND item_id = ?",
+           bpm, subdivision, collection_id);
+    s.commit();
+}
+
+void Store::update_collection_notes(qint64 collection_id, const QString& notes)
+{
+    Session s = session();
+    s.exec("UPDATE collections SET notes = ? WHERE id = ?", notes, collection_id);
+    s.commit();
+}
+
+void Store::update_collection_time_signature(qint64 collection_id, const QString& time_signature)
+{
+    Session s = session();
+    s.exec("UPDATE collections SET time_signature = ? WHERE id = ?", time_signature, collection_id);
+    s.exec("UPDATE playlist_items SET time_signature = ? "
+           "WHERE item_type = 'collection' AND item_id = ?",
+           time_signature, collection_id);
+    s.commit();
+}
+
+void Store::update_collection_timer_mode(qint64 collection_id, const QString& timer_mode)
+{
+    {
+        Session s = session();
+        s.exec("UPDATE collections SET timer_mode = ? WHERE id = ?", timer_mode, collection_id);
+        s.commit();
+    }
+    // Every later operation starts on a freshly opened connection.
+    reset_connections();
+}
+
+} // namespace korvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/database/session.h"
+
+#include <QStringList>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Small helpers shared by the Store's operation files.
+namespace korvane::store_support {
+
+// Practice settings written into new assets and collections.
+inline constexpr int DEFAULT_PRACTICE_MINUTES = 10;
+inline constexpr int DEFAULT_BPM = 60;
+inline constexpr char DEFAULT_SUBDIVISION[] = "quarter";
+inline constexpr char DEFAULT_TIME_SIGNATURE[] = "4/4";
+inline constexpr char DEFAULT_TIMER_MODE[] = "countdown";
+
+// "SELECT <columns> FROM <table> " followed by the rest of the statement.
+inline std::string select_from(const char* columns, const char* table, const char* rest)
+{
+    return std::string("SELECT ") + columns + " FROM " + table + ' ' + rest;
+}
+
+// The first row of a statement read by `reader`, or no value.
+template <typename Reader>
+auto first_row(SQLite::Statement& stmt, Reader reader) -> std::optional<decltype(reader(stmt, 0))>
+{
+    if (!stmt.executeStep())
+        return std::nullopt;
+    return reader(stmt, 0);
+}
+
+// Every row of a statement read by `reader`.
+template <typename Reader>
+auto all_rows(SQLite::Statement& stmt, Reader reader) -> std::vector<decltype(reader(stmt, 0))>
+{
+    std::vector<decltype(reader(stmt, 0))> rows;
+    while (stmt.executeStep())
+        rows.push_back(reader(stmt, 0));
+    return rows;
+}
+
+// The text of the first column of every row, sorted by the names folded to lower case.
+QStringList names_sorted_case_folded(SQLite::Statement& stmt);
+
+// Whether the number of a whole-row query is non-zero ("SELECT EXISTS(...)" or a count).
+bool query_is_true(SQLite::Statement& stmt);
+
+} // namespace korvane::store_support
