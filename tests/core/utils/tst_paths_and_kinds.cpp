@@ -25,15 +25,42 @@ void TestPathsAndKinds::readings_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("stem");
-    QTest::newRow("plain") << "/m/Etude.pdf" << ".pdf" << ".pdf" << "Etude";
-    QTest::newRow("dotted name") << "/m/Etude.No1.pdf" << ".pdf" << ".pdf" << "Etude.No1";
-    QTest::newRow("capitals") << "/m/Solo.GPX" << ".gpx" << ".GPX" << "Solo";
-    QTest::newRow("dot-leading") << "/m/.hidden" << "" << "" << ".hidden";
-    QTest::newRow("trailing dot") << "/m/notes." << "." << "" << "notes.";
-    QTest::newRow("no extension") << "/m/README" << "" << "" << "README";
-    QTest::newRow("dots only before") << "/m/..pdf" << "" << ".pdf" << ".";
-    QTest::newRow("dot in directory") << "/m.v2/README" << "" << "" << "README";
-    QTest::newRow("relative") << "song.mp3" << ".mp3" << ".mp3" << "song";
+    QTest::newRow("plain") << "/m/Etude.pdf"
+                           << ".pdf"
+                           << ".pdf"
+                           << "Etude";
+    QTest::newRow("dotted name") << "/m/Etude.No1.pdf"
+                                 << ".pdf"
+                                 << ".pdf"
+                                 << "Etude.No1";
+    QTest::newRow("capitals") << "/m/Solo.GPX"
+                              << ".gpx"
+                              << ".GPX"
+                              << "Solo";
+    QTest::newRow("dot-leading") << "/m/.hidden"
+                                 << ""
+                                 << ""
+                                 << ".hidden";
+    QTest::newRow("trailing dot") << "/m/notes."
+                                  << "."
+                                  << ""
+                                  << "notes.";
+    QTest::newRow("no extension") << "/m/README"
+                                  << ""
+                                  << ""
+                                  << "README";
+    QTest::newRow("dots only before") << "/m/..pdf"
+                                      << ""
+                                      << ".pdf"
+                                      << ".";
+    QTest::newRow("dot in directory") << "/m.v2/README"
+                                      << ""
+                                      << ""
+                                      << "README";
+    QTest::newRow("relative") << "song.mp3"
+                              << ".mp3"
+                              << ".mp3"
+                              << "song";
 }
 
 void TestPathsAndKinds::readings()
@@ -84,15 +111,24 @@ void TestPathsAndKinds::kinds_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("guitar pro capitals") << "/m/Solo.GPX" << "application/x-guitar-pro";
-    QTest::newRow("guitar pro 8") << "/m/a.gp8" << "application/x-guitar-pro";
-    QTest::newRow("transcribe") << "/m/a.xsc" << "application/x-transcribe";
-    QTest::newRow("mp3 from the table") << "/m/a.mp3" << "audio/mpeg";
-    QTest::newRow("pdf") << "/m/a.PDF" << "application/pdf";
-    QTest::newRow("no suffix") << "/m/Etude" << "application/octet-stream";
-    QTest::newRow("trailing dot") << "/m/Etude." << "application/octet-stream";
-    QTest::newRow("missing file is fine") << "/no/such/dir/x.txt" << "text/plain";
-    QTest::newRow("unknown suffix") << "/m/a.zzqq" << "application/octet-stream";
+    QTest::newRow("guitar pro capitals") << "/m/Solo.GPX"
+                                         << "application/x-guitar-pro";
+    QTest::newRow("guitar pro 8") << "/m/a.gp8"
+                                  << "application/x-guitar-pro";
+    QTest::newRow("transcribe") << "/m/a.xsc"
+                                << "application/x-transcribe";
+    QTest::newRow("mp3 from the table") << "/m/a.mp3"
+                                        << "audio/mpeg";
+    QTest::newRow("pdf") << "/m/a.PDF"
+                         << "application/pdf";
+    QTest::newRow("no suffix") << "/m/Etude"
+                               << "application/octet-stream";
+    QTest::newRow("trailing dot") << "/m/Etude."
+                                  << "application/octet-stream";
+    QTest::newRow("missing file is fine") << "/no/such/dir/x.txt"
+                                          << "text/plain";
+    QTest::newRow("unknown suffix") << "/m/a.zzqq"
+                                    << "application/octet-stream";
 }
 
 void TestPathsAndKinds::kinds()
