@@ -92,6 +92,29 @@ QComboBox, QSpinBox, QDoubleSpinBox {
     padding: 2px 6px;
     min-height: 20px;
 }
+QComboBox::drop-down {
+    border: none;
+    width: 18px;
+}
+QSpinBox::up-button, QSpinBox::down-button,
+QDoubleSpinBox::up-button, QDoubleSpinBox::down-button {
+    border: none;
+    width: 16px;
+}
+/* A frame of our own drops the style's arrows, so the sheet brings its own. */
+QComboBox::down-arrow, QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
+    image: url(:/style/images/arrow_down.png);
+}
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow {
+    image: url(:/style/images/arrow_up.png);
+}
+QComboBox::down-arrow:disabled, QSpinBox::down-arrow:disabled,
+QDoubleSpinBox::down-arrow:disabled {
+    image: url(:/style/images/arrow_down_disabled.png);
+}
+QSpinBox::up-arrow:disabled, QDoubleSpinBox::up-arrow:disabled {
+    image: url(:/style/images/arrow_up_disabled.png);
+}
 QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
     border-color: #2563eb;
 }
@@ -124,6 +147,7 @@ QTableView, QListView, QTreeView {
 }
 QTableView::item, QListView::item, QTreeView::item {
     padding: 4px 8px;
+    border: none;
 }
 QTableView::item:hover, QListView::item:hover, QTreeView::item:hover {
     background-color: #f3f4f6;

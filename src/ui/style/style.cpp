@@ -8,10 +8,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+// The sheet's images live in this static library; a resource nobody refers to would be dropped
+// by the linker.
+static void init_style_resources()
+{
+    Q_INIT_RESOURCE(style);
+}
+
 namespace korvane {
 
 void apply_app_style(QApplication& app)
 {
+    init_style_resources();
     if (QStyle* fusion = QStyleFactory::create("Fusion"))
         app.setStyle(fusion);
     app.setStyleSheet(app_style_sheet());

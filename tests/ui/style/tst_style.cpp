@@ -57,6 +57,7 @@ private slots:
     // test parses it.
     void init() { QTest::failOnWarning(QRegularExpression("stylesheet|style sheet")); }
 
+    void sheet_images_are_built_in();
     void button_fills_data();
     void button_fills();
     void countdown_turns_red_on_warning();
@@ -64,6 +65,17 @@ private slots:
     void dialog_header();
     void toolbar_spacer_pushes_later_items_to_the_end();
 };
+
+void TestStyle::sheet_images_are_built_in()
+{
+    const QString sheet = app_style_sheet();
+    auto urls = QRegularExpression(R"(url\(([^)]*)\))").globalMatch(sheet);
+    QVERIFY(urls.hasNext());
+    while (urls.hasNext()) {
+        const QString path = urls.next().captured(1);
+        QVERIFY2(path.startsWith(":/") && QFile::exists(path), qPrintable(path));
+    }
+}
 
 void TestStyle::button_fills_data()
 {
