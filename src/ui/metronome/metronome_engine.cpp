@@ -14,10 +14,16 @@ logging::Logger& engine_logger()
     return logging::get_logger(QStringLiteral("ui.metronome_engine"));
 }
 
-// Kept out of line and free of aliasing so that the compiler vectorises the copy.
+// Eight samples per step: even -O2, whose loop vectoriser stays away from loops with an unknown
+// trip count, turns the body into SIMD multiplies.
 void scaled_copy(float* __restrict out, const float* __restrict in, std::size_t count, float gain)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = in[i + k] * gain;
+    }
+    for (; i < count; ++i)
         out[i] = in[i] * gain;
 }
 
