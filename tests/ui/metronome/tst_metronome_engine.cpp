@@ -4,6 +4,8 @@
 #include "support/test_environment.h"
 #include "ui/metronome/metronome_engine.h"
 
+#include <thread>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -74,6 +76,7 @@ private slots:
     void rerenderWhileRunningKeepsSampleOffset_data();
     void rerenderWhileRunningKeepsSampleOffset();
     void queueOverflowKeepsNewest();
+    void rerendersRacingTheCallbackKeepItsMeasureAlive();
 
     void startTwiceRestartsOnDownbeat();
     void startFailureLeavesEngineStopped();
@@ -346,6 +349,37 @@ void TestMetronomeEngine::queueOverflowKeepsNewest()
     const std::vector<BeatEvent> newest(produced.end() - std::ptrdiff_t(BeatQueue::CAPACITY),
                                         produced.end());
     QCOMPARE(describe(drain(h.engine.beat_queue())), describe(newest));
+}
+
+void TestMetronomeEngine::rerendersRacingTheCallbackKeepItsMeasureAlive()
+{
+    // An audio thread plays blocks without pause while the GUI thread swaps measures of very
+    // different lengths; a measure freed under the callback shows as a sanitizer error or a
+    // block that belongs to no measure.
+    Harness h(60, QStringLiteral("sixteenth"));
+    h.engine.start();
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> bounded{true};
+    std::thread audio([&] {
+        std::vector<float> block(2 * BLOCK);
+        while (!done.load()) {
+            h.engine.process_block(block.data(), BLOCK, 0);
+            const bool in_range = std::all_of(block.begin(), block.end(),
+                                              [](float s) { return s >= -1.0f && s <= 1.0f; });
+            if (!in_range)
+                bounded.store(false);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        h.engine.set_bpm(i % 2 ? 300 : 150 + i % 100);
+        h.engine.set_beats_per_measure(1 + i % 3);
+    }
+    QTRY_VERIFY(blocks.load() > 1000);
+    done.store(true);
+    audio.join();
+    QVERIFY(bounded.load());
 }
 
 void TestMetronomeEngine::startTwiceRestartsOnDownbeat()
