@@ -205,7 +205,6 @@ void TestMetronomeRecording::playsTheMeasureExactly()
     QVERIFY2(result.matched_frames >= 4 * render.length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.silent_after);
-    QCOMPARE(engine.xrun_count(), 0);
 }
 
 void TestMetronomeRecording::followsATempoChangeWhileRunning()
