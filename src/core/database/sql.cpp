@@ -4,8 +4,39 @@
 
 namespace korvane::sql {
 
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" read digit by digit: QDateTime::fromString goes through local time,
+// which asks the system's time-zone files on every call and dominates reading long lists.
+std::optional<QDateTime> parse_plain_timestamp(const QString& stored)
+{
+    if (stored.size() != 19 || stored[4] != u'-' || stored[7] != u'-' || stored[10] != u' ' ||
+        stored[13] != u':' || stored[16] != u':')
+        return std::nullopt;
+    const auto number = [&stored](int from, int length, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = stored[i].unicode();
+            if (c < u'0' || c > u'9')
+                *ok = false;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC); // fits in QDateTime's small form: no allocation
+}
+
+} // namespace
+
 QDateTime parse_timestamp(const QString& stored)
 {
+    if (std::optional<QDateTime> plain = parse_plain_timestamp(stored))
+        return *plain;
     QString iso = stored.trimmed();
     iso.replace(u' ', u'T');
     QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);

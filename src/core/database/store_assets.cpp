@@ -7,7 +7,7 @@
 
 #include <sqlite3.h>
 
-#include <QSet>
+#include <QHash>
 
 namespace korvane {
 
@@ -29,22 +29,42 @@ std::vector<Asset> Store::add_assets(const QStringList& paths)
 {
     Session s = session();
     // The UNIQUE path turns a file already in the library, or one seen earlier in this list,
-    // into an insert that does nothing.
+    // into an insert that changes nothing.
     SQLite::Statement insert =
-        s.query(std::string("INSERT INTO assets (name, path, kind, practice_time, default_bpm, "
-                            "metronome_subdivision, time_signature, timer_mode) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING "
-                            "RETURNING ") +
-                rows::ASSET_COLUMNS);
+        s.query("INSERT INTO assets (name, path, kind, practice_time, default_bpm, "
+                "metronome_subdivision, time_signature, timer_mode) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING");
     std::vector<Asset> added;
     for (const QString& path : paths) {
-        const QString absolute = make_absolute(path);
-        sql::bind_all(insert, path_stem(absolute), absolute, detect_kind(absolute),
-                      DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION,
-                      DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
-        if (insert.executeStep())
-            added.push_back(rows::read_asset(insert));
+        Asset asset;
+        asset.path = make_absolute(path);
+        asset.name = path_stem(asset.path);
+        asset.kind = detect_kind(asset.path);
+        asset.practice_time = DEFAULT_PRACTICE_MINUTES;
+        asset.default_bpm = DEFAULT_BPM;
+        asset.metronome_subdivision = QString::fromLatin1(DEFAULT_SUBDIVISION);
+        asset.time_signature = QString::fromLatin1(DEFAULT_TIME_SIGNATURE);
+        asset.timer_mode = QString::fromLatin1(DEFAULT_TIMER_MODE);
+        sql::bind_all(insert, asset.name, asset.path, asset.kind, DEFAULT_PRACTICE_MINUTES,
+                      DEFAULT_BPM, DEFAULT_SUBDIVISION, DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
+        const bool inserted = insert.exec() > 0;
         insert.reset();
+        if (inserted) {
+            asset.id = s.last_insert_id();
+            added.push_back(std::move(asset));
+        }
+    }
+    if (!added.empty()) {
+        // The creation times come from the database's clock; new rows take ids above all others.
+        QHash<qint64, Asset*> by_id;
+        for (Asset& asset : added)
+            by_id.insert(asset.id, &asset);
+        SQLite::Statement created =
+            s.query("SELECT id, created_at FROM assets WHERE id >= ?", added.front().id);
+        while (created.executeStep()) {
+            if (Asset* asset = by_id.value(created.getColumn(0).getInt64()))
+                asset->created_at = sql::optional_timestamp(created.getColumn(1));
+        }
     }
     s.commit();
     return added;
