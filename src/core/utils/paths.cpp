@@ -48,7 +48,10 @@ QString path_stem(const QString& path)
 
 QString make_absolute(const QString& path)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    // The current directory is asked for only when it is needed: that costs a system call.
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    return QDir::toNativeSeparators(QDir::cleanPath(absolute));
 }
 
 } // namespace korvane
