@@ -108,11 +108,20 @@ std::vector<LibraryRow> AssetTableModel::_read_rows()
                         collection.practice_time.value_or(0), collection.created_at, std::nullopt,
                         std::nullopt, member_counts.value(collection.id, 0)});
     }
-    // Same-second rows keep store order: assets before collections.
-    std::stable_sort(rows.begin(), rows.end(), [](const LibraryRow& a, const LibraryRow& b) {
-        return newest_first_key(a) > newest_first_key(b);
-    });
-    return rows;
+    // Newest first; same-second rows keep store order, assets before collections.
+    std::vector<qint64> times;
+    times.reserve(rows.size());
+    for (const LibraryRow& row : rows)
+        times.push_back(newest_first_key(row));
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](int a, int b) { return times[a] > times[b]; });
+    std::vector<LibraryRow> ordered;
+    ordered.reserve(rows.size());
+    for (const int index : order)
+        ordered.push_back(std::move(rows[index]));
+    return ordered;
 }
 
 // One query for all collections; a failure shows every collection with 0 files.
