@@ -1,6 +1,7 @@
 #include "core/database/store.h"
 
 #include "core/database/schema.h"
+#include "core/database/store_support.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -95,18 +96,20 @@ void Store::_migrate()
 
 void Store::_seed_default_tags()
 {
-    {
-        Session s = session();
-        SQLite::Statement count = s.query("SELECT COUNT(*) FROM tag_definitions");
-        count.executeStep();
-        if (count.getColumn(0).getInt64() > 0)
-            return;
-    }
+    // All six in one transaction: a run ended half-way must not leave a partial vocabulary that
+    // is never completed, since seeding only happens while the table is empty.
+    Session s = session();
+    SQLite::Statement count = s.query("SELECT COUNT(*) FROM tag_definitions");
+    count.executeStep();
+    if (count.getColumn(0).getInt64() > 0)
+        return;
     int order = 1;
     for (const DefaultTag& tag : DEFAULT_TAGS) {
-        add_tag_definition(QString::fromUtf8(tag.name), QString::fromUtf8(tag.color),
-                           QString::fromUtf8(tag.icon), order++);
+        store_support::insert_tag_definition(s, QString::fromUtf8(tag.name),
+                                             QString::fromUtf8(tag.color),
+                                             QString::fromUtf8(tag.icon), order++);
     }
+    s.commit();
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/records.h"
 #include "core/database/session.h"
 
 #include <QStringList>
@@ -50,5 +51,11 @@ QStringList names_sorted_case_folded(SQLite::Statement& stmt);
 
 // Whether the number of a whole-row query is non-zero ("SELECT EXISTS(...)" or a count).
 bool query_is_true(SQLite::Statement& stmt);
+
+// Adds a tag definition inside the caller's unit of work: the name lower-cased, is_system 0, and
+// without an order one more than the largest (an empty table counting as 0).
+TagDefinition insert_tag_definition(Session& s, const QString& name, const QString& color,
+                                    const std::optional<QString>& icon,
+                                    std::optional<int> display_order);
 
 } // namespace korvane::store_support

@@ -30,11 +30,11 @@ std::optional<TagDefinition> Store::get_tag_definition(const QString& tag_name)
     return first_row(read, rows::read_tag_definition);
 }
 
-TagDefinition Store::add_tag_definition(const QString& name, const QString& color,
-                                        const std::optional<QString>& icon,
-                                        std::optional<int> display_order)
+TagDefinition store_support::insert_tag_definition(Session& s, const QString& name,
+                                                   const QString& color,
+                                                   const std::optional<QString>& icon,
+                                                   std::optional<int> display_order)
 {
-    Session s = session();
     if (!display_order) {
         SQLite::Statement max_order =
             s.query("SELECT COALESCE(MAX(display_order), 0) FROM tag_definitions");
@@ -44,12 +44,19 @@ TagDefinition Store::add_tag_definition(const QString& name, const QString& colo
     s.exec("INSERT INTO tag_definitions (name, color, icon, display_order, is_system) "
            "VALUES (?, ?, ?, ?, 0)",
            name.toLower(), color, icon, display_order);
-    const qint64 id = s.last_insert_id();
-    SQLite::Statement read = s.query(std::string("SELECT ") + rows::TAG_DEFINITION_COLUMNS +
-                                         " FROM tag_definitions WHERE id = ?",
-                                     id);
+    SQLite::Statement read =
+        s.query(select_from(rows::TAG_DEFINITION_COLUMNS, "tag_definitions", "WHERE id = ?"),
+                s.last_insert_id());
     read.executeStep();
-    TagDefinition created = rows::read_tag_definition(read);
+    return rows::read_tag_definition(read);
+}
+
+TagDefinition Store::add_tag_definition(const QString& name, const QString& color,
+                                        const std::optional<QString>& icon,
+                                        std::optional<int> display_order)
+{
+    Session s = session();
+    TagDefinition created = insert_tag_definition(s, name, color, icon, display_order);
     s.commit();
     return created;
 }

@@ -187,6 +187,7 @@ private slots:
     void reopening_changes_nothing();
     void old_playlists_table_gains_sort_order();
     void deleted_tags_are_seeded_again();
+    void interrupted_seeding_leaves_no_partial_vocabulary();
     void largest_id_is_reused();
     void playlist_with_items_is_protected_by_foreign_key();
     void connections_use_durable_settings();
@@ -323,6 +324,32 @@ void TestStoreSchema::deleted_tags_are_seeded_again()
     SQLite::Database db(library.path().toStdString());
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM tag_definitions"), 6);
     QCOMPARE(scalar(db, "SELECT display_order FROM tag_definitions WHERE name = 'technique'"), 6);
+}
+
+void TestStoreSchema::interrupted_seeding_leaves_no_partial_vocabulary()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite3");
+    {
+        Store first(path);
+    }
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM tag_definitions");
+        // The fourth default tag cannot be written, as when the run ends at that moment.
+        db.exec("CREATE TRIGGER refuse_lesson BEFORE INSERT ON tag_definitions "
+                "WHEN NEW.name = 'lesson' BEGIN SELECT RAISE(ABORT, 'interrupted'); END");
+    }
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, Store{path});
+    QCOMPARE(scalar(SQLite::Database(path.toStdString()), "SELECT COUNT(*) FROM tag_definitions"),
+             0);
+
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_lesson");
+    }
+    Store reopened(path);
+    QCOMPARE(reopened.list_tag_definitions().size(), size_t(6));
 }
 
 void TestStoreSchema::largest_id_is_reused()
