@@ -1,6 +1,7 @@
 // Log records: the line format, the logger hierarchy's levels, rotation and the console mirror.
 
 #include "core/logging.h"
+#include "support/log_capture.h"
 #include "support/test_environment.h"
 
 #include <QRegularExpression>
@@ -73,10 +74,9 @@ void TestLogging::effective_levels()
     QFETCH(bool, passes);
     get_logger().set_level(Level::Debug);
     get_logger("ui.metronome_engine").set_level(Level::Warning);
-    QStringList lines;
-    add_root_handler(std::make_unique<CapturingHandler>(&lines));
+    test::LogCapture capture;
     get_logger(logger).log(Level(level), "message");
-    QCOMPARE(lines.size(), passes ? 1 : 0);
+    QCOMPARE(capture.take().size(), passes ? 1 : 0);
 }
 
 void TestLogging::rotation_shifts_backups_and_drops_the_fourth()

@@ -1,7 +1,7 @@
 // Which application opens a file: precedence of the mappings, the built-in tables, the
 // system's registered defaults on Windows and macOS, and scans of the library.
 
-#include "console_capture.h"
+#include "support/log_capture.h"
 #include "core/utils/default_apps.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
@@ -282,10 +282,10 @@ void TestDefaultApps::scan_of_web_links_only_finds_nothing()
     test::TemporaryStore library;
     library->add_asset("Lesson", "https://example.com/lesson.pdf");
     library->add_asset("Backing track", "www.example.com/track.mp3");
-    test::ConsoleCapture console;
+    test::LogCapture console;
 
     QCOMPARE(scan_library_for_apps(library.store()), AppMapping());
-    QCOMPARE(console.lines(), QStringList({"Scanning library for file types and default apps...",
+    QCOMPARE(console.messages("print"), QStringList({"Scanning library for file types and default apps...",
                                            "Found 0 file type(s) with default apps"}));
 }
 
@@ -300,13 +300,13 @@ void TestDefaultApps::scan_reports_each_extension()
     library->add_assets({"/music/Etude.PDF", "/music/riff.gp5", "/music/notes.mscz",
                          "/music/README", "/music/b.pdf"});
     library->add_asset("Lesson", "https://example.com/x.key");
-    test::ConsoleCapture console;
+    test::LogCapture console;
 
     const AppMapping expected = {
         {".gp5", "GuitarPro.exe"}, {".mscz", NONE}, {".pdf", "SumatraPDF.exe"}};
     QCOMPARE(scan_library_for_apps(library.store()), expected);
     QCOMPARE(
-        console.lines(),
+        console.messages("print"),
         QStringList({"Scanning library for file types and default apps...",
                      "  .gp5 → GuitarPro.exe", "  .mscz → (no default app detected)",
                      "  .pdf → SumatraPDF.exe", "⚠️  Could not detect default apps for: .mscz",
@@ -337,14 +337,14 @@ void TestDefaultApps::unreadable_library_gives_empty_results()
         SQLite::Database db(library.path().toStdString(), SQLite::OPEN_READWRITE);
         db.exec("ALTER TABLE assets RENAME TO assets_gone");
     }
-    test::ConsoleCapture console;
+    test::LogCapture console;
 
     QCOMPARE(scan_library_for_apps(library.store()), AppMapping());
     QCOMPARE(get_new_extensions(library.store(), {}), std::set<QString>());
-    QCOMPARE(console.lines().size(), 3);
-    QVERIFY(console.lines()[1].startsWith("Error scanning library: "));
-    QVERIFY(console.lines()[1].contains("assets"));
-    QVERIFY(console.lines()[2].startsWith("Error detecting new extensions: "));
+    QCOMPARE(console.messages("print").size(), 3);
+    QVERIFY(console.messages("print")[1].startsWith("Error scanning library: "));
+    QVERIFY(console.messages("print")[1].contains("assets"));
+    QVERIFY(console.messages("print")[2].startsWith("Error detecting new extensions: "));
 }
 
 KORVANE_TEST_MAIN(TestDefaultApps)

@@ -1,5 +1,5 @@
 #include "fake_audio_output.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "metronome_reference.h"
 #include "support/test_environment.h"
 #include "ui/metronome/metronome_engine.h"
@@ -407,7 +407,7 @@ void TestMetronomeEngine::startTwiceRestartsOnDownbeat()
 
 void TestMetronomeEngine::startFailureLeavesEngineStopped()
 {
-    LogCapture log;
+    test::LogCapture log;
     Harness h;
     h.device.fail_to_open = true;
     h.engine.start();
@@ -441,7 +441,7 @@ void TestMetronomeEngine::unavailableAudioDoesNothing()
 
 void TestMetronomeEngine::xrunsAreCountedAndReportedOnGuiThread()
 {
-    LogCapture log;
+    test::LogCapture log;
     Harness h;
     h.engine.start();
     h.play(BLOCK, OUTPUT_UNDERFLOW);
