@@ -223,21 +223,16 @@ QStringList Store::get_asset_playlists_via_collections(qint64 asset_id)
 void Store::update_metronome_everywhere(qint64 asset_id, int bpm, const QString& subdivision)
 {
     Session s = session();
-    s.exec("UPDATE assets SET default_bpm = ?, metronome_subdivision = ? WHERE id = ?", bpm,
-           subdivision, asset_id);
-    s.exec("UPDATE playlist_items SET bpm = ?, metronome_subdivision = ? "
-           "WHERE item_type = 'asset' AND item_id = ?",
-           bpm, subdivision, asset_id);
+    store_support::update_metronome_everywhere(s, store_support::ASSETS, asset_id, bpm,
+                                               subdivision);
     s.commit();
 }
 
 void Store::update_asset_time_signature(qint64 asset_id, const QString& time_signature)
 {
     Session s = session();
-    s.exec("UPDATE assets SET time_signature = ? WHERE id = ?", time_signature, asset_id);
-    s.exec("UPDATE playlist_items SET time_signature = ? "
-           "WHERE item_type = 'asset' AND item_id = ?",
-           time_signature, asset_id);
+    store_support::update_time_signature_everywhere(s, store_support::ASSETS, asset_id,
+                                                    time_signature);
     s.commit();
 }
 

@@ -165,11 +165,8 @@ void Store::update_collection_practice_time(qint64 collection_id, int minutes)
 void Store::update_collection_metronome(qint64 collection_id, int bpm, const QString& subdivision)
 {
     Session s = session();
-    s.exec("UPDATE collections SET default_bpm = ?, metronome_subdivision = ? WHERE id = ?", bpm,
-           subdivision, collection_id);
-    s.exec("UPDATE playlist_items SET bpm = ?, metronome_subdivision = ? "
-           "WHERE item_type = 'collection' AND item_id = ?",
-           bpm, subdivision, collection_id);
+    store_support::update_metronome_everywhere(s, store_support::COLLECTIONS, collection_id, bpm,
+                                               subdivision);
     s.commit();
 }
 
@@ -183,10 +180,8 @@ void Store::update_collection_notes(qint64 collection_id, const QString& notes)
 void Store::update_collection_time_signature(qint64 collection_id, const QString& time_signature)
 {
     Session s = session();
-    s.exec("UPDATE collections SET time_signature = ? WHERE id = ?", time_signature, collection_id);
-    s.exec("UPDATE playlist_items SET time_signature = ? "
-           "WHERE item_type = 'collection' AND item_id = ?",
-           time_signature, collection_id);
+    store_support::update_time_signature_everywhere(s, store_support::COLLECTIONS, collection_id,
+                                                    time_signature);
     s.commit();
 }
 

@@ -21,4 +21,24 @@ bool query_is_true(SQLite::Statement& stmt)
     return stmt.executeStep() && stmt.getColumn(0).getInt64() != 0;
 }
 
+void update_metronome_everywhere(Session& s, SettingsOwner owner, qint64 id, int bpm,
+                                 const QString& subdivision)
+{
+    s.exec(std::string("UPDATE ") + owner.table +
+               " SET default_bpm = ?, metronome_subdivision = ? WHERE id = ?",
+           bpm, subdivision, id);
+    s.exec("UPDATE playlist_items SET bpm = ?, metronome_subdivision = ? "
+           "WHERE item_type = ? AND item_id = ?",
+           bpm, subdivision, owner.item_type, id);
+}
+
+void update_time_signature_everywhere(Session& s, SettingsOwner owner, qint64 id,
+                                      const QString& time_signature)
+{
+    s.exec(std::string("UPDATE ") + owner.table + " SET time_signature = ? WHERE id = ?",
+           time_signature, id);
+    s.exec("UPDATE playlist_items SET time_signature = ? WHERE item_type = ? AND item_id = ?",
+           time_signature, owner.item_type, id);
+}
+
 } // namespace korvane::store_support

@@ -52,6 +52,23 @@ QStringList names_sorted_case_folded(SQLite::Statement& stmt);
 // Whether the number of a whole-row query is non-zero ("SELECT EXISTS(...)" or a count).
 bool query_is_true(SQLite::Statement& stmt);
 
+// Where practice settings live: a table of assets or collections, and the playlist entry type
+// that points at its rows.
+struct SettingsOwner {
+    const char* table;
+    const char* item_type;
+};
+inline constexpr SettingsOwner ASSETS{"assets", "asset"};
+inline constexpr SettingsOwner COLLECTIONS{"collections", "collection"};
+
+// Sets the owner's tempo and subdivision and those of every playlist entry pointing at it, in
+// every playlist (archived ones included), also when the owner itself no longer exists.
+void update_metronome_everywhere(Session& s, SettingsOwner owner, qint64 id, int bpm,
+                                 const QString& subdivision);
+// The same for the time signature.
+void update_time_signature_everywhere(Session& s, SettingsOwner owner, qint64 id,
+                                      const QString& time_signature);
+
 // Adds a tag definition inside the caller's unit of work: the name lower-cased, is_system 0, and
 // without an order one more than the largest (an empty table counting as 0).
 TagDefinition insert_tag_definition(Session& s, const QString& name, const QString& color,
