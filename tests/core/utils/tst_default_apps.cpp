@@ -1,8 +1,8 @@
 // Which application opens a file: precedence of the mappings, the built-in tables, the
 // system's registered defaults on Windows and macOS, and scans of the library.
 
-#include "support/log_capture.h"
 #include "core/utils/default_apps.h"
+#include "support/log_capture.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
 
@@ -285,8 +285,9 @@ void TestDefaultApps::scan_of_web_links_only_finds_nothing()
     test::LogCapture console;
 
     QCOMPARE(scan_library_for_apps(library.store()), AppMapping());
-    QCOMPARE(console.messages("print"), QStringList({"Scanning library for file types and default apps...",
-                                           "Found 0 file type(s) with default apps"}));
+    QCOMPARE(console.messages("print"),
+             QStringList({"Scanning library for file types and default apps...",
+                          "Found 0 file type(s) with default apps"}));
 }
 
 void TestDefaultApps::scan_reports_each_extension()

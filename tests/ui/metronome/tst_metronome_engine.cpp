@@ -1,6 +1,6 @@
 #include "fake_audio_output.h"
-#include "support/log_capture.h"
 #include "metronome_reference.h"
+#include "support/log_capture.h"
 #include "support/test_environment.h"
 #include "ui/metronome/metronome_engine.h"
 
