@@ -106,9 +106,12 @@ std::vector<qint64> Store::get_assets_by_paths(const QStringList& paths)
 std::vector<Asset> Store::list_assets()
 {
     Session s = session();
-    SQLite::Statement read =
-        s.query(select_from(rows::ASSET_COLUMNS, "assets", "ORDER BY created_at DESC, id DESC"));
-    return all_rows(read, rows::read_asset);
+    // Read in table order and sort the records here: with no index on created_at, SQLite would
+    // sort whole rows, and a large library spills that sort to temporary files.
+    SQLite::Statement read = s.query(select_from(rows::ASSET_COLUMNS, "assets", ""));
+    std::vector<Asset> assets = all_rows(read, rows::read_asset);
+    sort_newest_first(assets);
+    return assets;
 }
 
 int Store::count_assets()

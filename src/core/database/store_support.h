@@ -7,6 +7,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,43 @@ auto all_rows(SQLite::Statement& stmt, Reader reader) -> std::vector<decltype(re
     while (stmt.executeStep())
         rows.push_back(reader(stmt, 0));
     return rows;
+}
+
+// Newest created_at first (records without one last), then the higher id first, as
+// "ORDER BY created_at DESC, id DESC" orders them.
+template <typename Record> void sort_newest_first(std::vector<Record>& records)
+{
+    std::vector<std::pair<qint64, size_t>> keys;
+    keys.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto& created = records[i].created_at;
+        keys.emplace_back(
+            created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i);
+    }
+    std::sort(keys.begin(), keys.end(), [&records](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return records[a.second].id > records[b.second].id;
+    });
+    // Apply the order in place, one cycle of the permutation at a time: position i receives
+    // the record that stood at keys[i].second.
+    std::vector<bool> placed(records.size(), false);
+    for (size_t first = 0; first < records.size(); ++first) {
+        if (placed[first])
+            continue;
+        Record carried = std::move(records[first]);
+        size_t position = first;
+        while (true) {
+            placed[position] = true;
+            const size_t source = keys[position].second;
+            if (source == first) {
+                records[position] = std::move(carried);
+                break;
+            }
+            records[position] = std::move(records[source]);
+            position = source;
+        }
+    }
 }
 
 // The text of the first column of every row, sorted by the names folded to lower case.
