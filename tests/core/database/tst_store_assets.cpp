@@ -25,6 +25,7 @@ private slots:
     void add_asset_keeps_existing_link();
     void lookups_by_path();
     void list_assets_newest_first();
+    void list_assets_orders_ties_and_missing_times_like_sql();
     void update_asset_url_data();
     void update_asset_url();
     void update_asset_url_refuses_a_taken_url();
@@ -163,6 +164,33 @@ void TestStoreAssets::list_assets_newest_first()
     QCOMPARE(listed[1].id, middle);
     QCOMPARE(listed[2].id, old);
     QCOMPARE(listed[0].created_at, QDateTime(QDate(2024, 3, 1), QTime(10, 0), QTimeZone::utc()));
+}
+
+void TestStoreAssets::list_assets_orders_ties_and_missing_times_like_sql()
+{
+    test::TemporaryStore db;
+    const char* times[] = {
+        "2024-01-01 10:00:00", nullptr, "2024-05-01 10:00:00", "2024-01-01 10:00:00",
+        "2023-12-31 23:59:59", nullptr, "2024-05-01 10:00:00", "2024-01-01 10:00:01"};
+    for (const char* time : times) {
+        const qint64 id = insert_link(db.store(), QString::number(db->count_assets()));
+        if (time)
+            execute(db.store(), "UPDATE assets SET created_at = ? WHERE id = ?", time, id);
+        else
+            execute(db.store(), "UPDATE assets SET created_at = NULL WHERE id = ?", id);
+    }
+    std::vector<qint64> expected;
+    {
+        Session s = db->session();
+        SQLite::Statement ordered =
+            s.query("SELECT id FROM assets ORDER BY created_at DESC, id DESC");
+        while (ordered.executeStep())
+            expected.push_back(ordered.getColumn(0).getInt64());
+    }
+    std::vector<qint64> listed;
+    for (const Asset& asset : db->list_assets())
+        listed.push_back(asset.id);
+    QCOMPARE(listed, expected);
 }
 
 void TestStoreAssets::update_asset_url_data()
