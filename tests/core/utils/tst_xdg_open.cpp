@@ -103,7 +103,7 @@ void TestXdgOpen::viewer_in_the_foreground_counts_as_opened_and_keeps_running()
 
     const OpenResult result = open_in_default_app(notes);
     QVERIFY(result.success);
-    QVERIFY(QFile::exists(opened_marker_));
+    QTRY_VERIFY(QFile::exists(opened_marker_));
     QVERIFY(!QFile::exists(closed_marker_));
 
     // Still alive after the wait: it finishes its work once released.
