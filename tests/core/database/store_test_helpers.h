@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Raw-SQL helpers for the Store tests: they arrange rows without the operation under test and
 // read back exactly what was written.
 
@@ -49,6 +51,17 @@ inline qint64 insert_entry(Store& store, qint64 playlist_id, const QString& item
 }
 
 // A web-link asset (no file name rules involved).
+// One field of every record, in order: fields(store.playlist_items(id), &PlaylistItem::position).
+template <typename Record, typename Field>
+std::vector<Field> fields(const std::vector<Record>& records, Field Record::*field)
+{
+    std::vector<Field> values;
+    values.reserve(records.size());
+    for (const Record& record : records)
+        values.push_back(record.*field);
+    return values;
+}
+
 inline qint64 insert_link(Store& store, const QString& name)
 {
     return store.add_asset(name, QStringLiteral("https://example.org/") + name)->id;

@@ -187,10 +187,7 @@ void TestStoreAssets::list_assets_orders_ties_and_missing_times_like_sql()
         while (ordered.executeStep())
             expected.push_back(ordered.getColumn(0).getInt64());
     }
-    std::vector<qint64> listed;
-    for (const Asset& asset : db->list_assets())
-        listed.push_back(asset.id);
-    QCOMPARE(listed, expected);
+    QCOMPARE(test::fields(db->list_assets(), &Asset::id), expected);
 }
 
 void TestStoreAssets::update_asset_url_data()

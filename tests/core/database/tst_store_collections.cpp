@@ -15,18 +15,12 @@ namespace {
 
 std::vector<qint64> member_ids(Store& store, qint64 collection)
 {
-    std::vector<qint64> ids;
-    for (const CollectionItem& item : store.get_collection_items(collection))
-        ids.push_back(item.asset_id);
-    return ids;
+    return test::fields(store.get_collection_items(collection), &CollectionItem::asset_id);
 }
 
 std::vector<int> member_positions(Store& store, qint64 collection)
 {
-    std::vector<int> positions;
-    for (const CollectionItem& item : store.get_collection_items(collection))
-        positions.push_back(item.position);
-    return positions;
+    return test::fields(store.get_collection_items(collection), &CollectionItem::position);
 }
 
 } // namespace

@@ -14,26 +14,17 @@ namespace {
 
 std::vector<qint64> ids_of(const std::vector<Playlist>& playlists)
 {
-    std::vector<qint64> ids;
-    for (const Playlist& playlist : playlists)
-        ids.push_back(playlist.id);
-    return ids;
+    return test::fields(playlists, &Playlist::id);
 }
 
 std::vector<qint64> entry_ids(Store& store, qint64 playlist)
 {
-    std::vector<qint64> ids;
-    for (const PlaylistItem& item : store.playlist_items(playlist))
-        ids.push_back(item.id);
-    return ids;
+    return test::fields(store.playlist_items(playlist), &PlaylistItem::id);
 }
 
 std::vector<int> positions(Store& store, qint64 playlist)
 {
-    std::vector<int> result;
-    for (const PlaylistItem& item : store.playlist_items(playlist))
-        result.push_back(item.position);
-    return result;
+    return test::fields(store.playlist_items(playlist), &PlaylistItem::position);
 }
 
 void set_created(Store& store, qint64 playlist, const char* time)
