@@ -44,15 +44,37 @@ bool playlist_exists(Session& s, qint64 playlist_id)
     return query_is_true(find);
 }
 
-// Gives every entry of every playlist the positions 0, 1, 2 ... in its current order.
+// Gives every entry of every playlist the positions 0, 1, 2 ... in its current order. The order
+// is worked out here from one plain read: asking SQLite to number the entries would sort every
+// row of the table, and only the few entries whose position changes are written.
 void renumber_all_playlists(Session& s)
 {
-    s.exec("UPDATE playlist_items SET position = numbered.new_position FROM ("
-           " SELECT id, ROW_NUMBER() OVER ("
-           "  PARTITION BY playlist_id ORDER BY position, id) - 1 AS new_position"
-           " FROM playlist_items) AS numbered"
-           " WHERE playlist_items.id = numbered.id"
-           " AND playlist_items.position <> numbered.new_position");
+    struct Entry {
+        qint64 playlist_id;
+        int position;
+        qint64 id;
+        auto operator<=>(const Entry&) const = default;
+    };
+    std::vector<Entry> entries;
+    SQLite::Statement read = s.query("SELECT playlist_id, position, id FROM playlist_items");
+    while (read.executeStep()) {
+        entries.push_back({read.getColumn(0).getInt64(), read.getColumn(1).getInt(),
+                           read.getColumn(2).getInt64()});
+    }
+    std::sort(entries.begin(), entries.end());
+
+    SQLite::Statement update = s.query("UPDATE playlist_items SET position = ? WHERE id = ?");
+    int next_position = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].playlist_id != entries[i - 1].playlist_id)
+            next_position = 0;
+        if (entries[i].position != next_position) {
+            sql::bind_all(update, next_position, entries[i].id);
+            update.exec();
+            update.reset();
+        }
+        ++next_position;
+    }
 }
 
 } // namespace

@@ -218,8 +218,10 @@ void TestStorePlaylists::delete_renumbers_every_playlist()
     store.add_to_playlist(p1, {asset, asset, asset});
     store.add_to_playlist(p2, {asset, asset});
     store.archive_playlist(p2);
-    // Gaps such as a deleted asset leaves behind, in both playlists.
+    // Gaps such as a deleted asset leaves behind, in both playlists; the archived one's entries
+    // also stand in the table in the opposite of their playlist order.
     execute(store, "UPDATE playlist_items SET position = position * 5 + 3");
+    execute(store, "UPDATE playlist_items SET position = 100 - position WHERE playlist_id = ?", p2);
     const std::vector<qint64> e1 = entry_ids(store, p1);
     const std::vector<qint64> e2 = entry_ids(store, p2);
 
