@@ -75,6 +75,17 @@ void Store::reset_connections()
     idle_connections_.clear();
 }
 
+void Store::_update_timer_mode(const char* table, qint64 id, const QString& timer_mode)
+{
+    {
+        Session s = session();
+        s.exec(std::string("UPDATE ") + table + " SET timer_mode = ? WHERE id = ?", timer_mode, id);
+        s.commit();
+    }
+    // After a timer-mode change every later operation starts on a freshly opened connection.
+    reset_connections();
+}
+
 void Store::_create_tables()
 {
     Session s = session();

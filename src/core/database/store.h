@@ -154,6 +154,8 @@ private:
     void _create_tables();
     void _migrate();
     void _seed_default_tags();
+    // Sets timer_mode of an asset or collection, then resets the connections.
+    void _update_timer_mode(const char* table, qint64 id, const QString& timer_mode);
 
     QString db_path_;
     std::vector<std::unique_ptr<SQLite::Database>> idle_connections_;

@@ -241,13 +241,7 @@ void Store::update_asset_time_signature(qint64 asset_id, const QString& time_sig
 
 void Store::update_asset_timer_mode(qint64 asset_id, const QString& timer_mode)
 {
-    {
-        Session s = session();
-        s.exec("UPDATE assets SET timer_mode = ? WHERE id = ?", timer_mode, asset_id);
-        s.commit();
-    }
-    // Every later operation starts on a freshly opened connection.
-    reset_connections();
+    _update_timer_mode("assets", asset_id, timer_mode);
 }
 
 } // namespace korvane

@@ -187,13 +187,7 @@ void Store::update_collection_time_signature(qint64 collection_id, const QString
 
 void Store::update_collection_timer_mode(qint64 collection_id, const QString& timer_mode)
 {
-    {
-        Session s = session();
-        s.exec("UPDATE collections SET timer_mode = ? WHERE id = ?", timer_mode, collection_id);
-        s.commit();
-    }
-    // Every later operation starts on a freshly opened connection.
-    reset_connections();
+    _update_timer_mode("collections", collection_id, timer_mode);
 }
 
 } // namespace korvane
