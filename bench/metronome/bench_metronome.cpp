@@ -1,5 +1,5 @@
-#include "ui/metronome/fake_audio_output.h"
-#include "ui/metronome/metronome_engine.h"
+#include "audio/fake_audio_output.h"
+#include "audio/metronome_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,16 +9,13 @@ using namespace korvane;
 
 namespace {
 
-const QString SUBDIVISIONS[] = {QStringLiteral("quarter"), QStringLiteral("eighth"),
-                                QStringLiteral("triplet"), QStringLiteral("sixteenth")};
-
 // Args: bpm, ticks per beat (1..4), beats per measure.
 struct RunningEngine {
     explicit RunningEngine(const benchmark::State& state)
         : engine(44100, int(state.range(2)), std::make_unique<test::FakeAudioOutput>(device))
     {
         engine.set_bpm(double(state.range(0)));
-        engine.set_subdivision(SUBDIVISIONS[state.range(1) - 1]);
+        engine.set_subdivision(QString(SUBDIVISIONS.at(std::size_t(state.range(1) - 1)).key));
         engine.start();
     }
 

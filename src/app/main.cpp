@@ -4,6 +4,8 @@
 #include "core/app_paths.h"
 #include "core/database/store.h"
 #include "core/logging.h"
+#include "core/utils/system_adapter.h"
+#include "ui/desktop/desktop_url_opener.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -72,6 +74,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    // Links and files reach the desktop's handlers through the GUI layer.
+    const std::unique_ptr<SystemAdapter> system = make_platform_system_adapter(open_url_on_desktop);
+    set_system_adapter(system.get());
 
     return app.exec();
 }

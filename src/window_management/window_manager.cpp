@@ -87,7 +87,7 @@ std::shared_ptr<const LaunchBaseline> WindowManager::snapshot_before_launch()
 }
 
 std::optional<QString>
-WindowManager::resolve_app_identity(const QString&, Store&,
+WindowManager::resolve_app_identity(const QString&, AppIdentityMemory&,
                                     const std::shared_ptr<const LaunchBaseline>&)
 {
     not_implemented("resolve_app_identity");

@@ -2,12 +2,13 @@
 
 #include "core/database/records.h"
 #include "core/utils/app_tables.h"
+#include "core/utils/waiting.h"
+#include "window_management/app_identity_memory.h"
 #include "window_management/window_records.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,9 +18,13 @@
 
 namespace korvane {
 
-class Store;
+class SystemAdapter;
 
-using Seconds = std::chrono::duration<double>;
+// How long clean-up waits for applications to go, how long a launch or restore waits for them
+// to run, and how far (pixels) a window may be off before restore_moved_windows moves it back.
+inline constexpr Seconds CLEANUP_TIMEOUT{5.0};
+inline constexpr Seconds APP_WAIT_TIMEOUT{25.0};
+inline constexpr int RESTORE_TOLERANCE = 20;
 
 struct CleanupResult {
     QStringList requested;
@@ -57,28 +62,44 @@ using SnapshotSource = std::variant<WindowSnapshot, std::vector<WindowRecord>>;
 using ProgressCallback = std::function<void(const QString&)>;
 using WindowRestoredCallback = std::function<void()>;
 
+// What every manager works through: the operating system's calls, and time. Waiting goes through
+// the waiter, so that the program stays responsive and tests run long time-outs at once.
+struct WindowManagerContext {
+    SystemAdapter& system;
+    Clock& clock;
+    Waiter& waiter;
+};
+
 // Closing, seeing, capturing and restoring the windows of other applications. Each platform
 // provides its own manager; an operation a manager does not provide throws
 // NotImplementedError, which callers catch to fall back to their own means. Platform failures
 // come back as empty values or as results that carry errors, never as exceptions.
+//
+// Virtual functions take no default arguments (a default binds to the static type and would
+// silently override an implementation's own): callers pass the constants above.
 class WindowManager {
 public:
+    explicit WindowManager(WindowManagerContext context)
+        : context_(context)
+    {
+    }
     virtual ~WindowManager() = 0;
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
 
     // Quits or closes the applications and waits up to the timeout for them to go.
-    virtual CleanupResult cleanup_previous_item(const QStringList& app_names,
-                                                Seconds timeout = Seconds(5.0));
+    virtual CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout);
 
     // Opens the entry's files with their applications.
     virtual LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,
                                             const AppMapping& locked_apps,
-                                            const ProgressCallback& progress_callback = {},
-                                            Seconds wait_timeout = Seconds(25.0));
+                                            const ProgressCallback& progress_callback,
+                                            Seconds wait_timeout);
 
     // Waits until the layout's applications run, then restores their windows.
     virtual RestoreResult wait_for_apps_and_restore(const SnapshotSource& snapshot_record,
-                                                    const ProgressCallback& progress_callback = {},
-                                                    Seconds wait_timeout = Seconds(25.0));
+                                                    const ProgressCallback& progress_callback,
+                                                    Seconds wait_timeout);
 
     // Hides or minimises the web browser when the entry about to be opened needs none.
     virtual void minimize_browser_if_not_needed(const PlaylistItem& current_item);
@@ -99,14 +120,13 @@ public:
 
     // Moves every matched window to its saved place.
     virtual RestoreResult restore_snapshot(const std::vector<WindowRecord>& snapshot,
-                                           bool skip_missing = true,
-                                           const WindowRestoredCallback& on_window_restored = {});
+                                           bool skip_missing,
+                                           const WindowRestoredCallback& on_window_restored);
 
     // Moves only the matched windows that are off by more than the tolerance (pixels).
     virtual MovedWindowsRestoreResult
-    restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance = 20,
-                          bool skip_missing = true,
-                          const WindowRestoredCallback& on_window_restored = {});
+    restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance,
+                          bool skip_missing, const WindowRestoredCallback& on_window_restored);
 
     // The windows of the applications, as the layout to store.
     virtual std::vector<WindowRecord> capture_snapshot(const QStringList& app_names);
@@ -115,9 +135,18 @@ public:
     virtual std::shared_ptr<const LaunchBaseline> snapshot_before_launch();
 
     // The name under which the configured application runs now, or none if it does not run.
+    // `identities` keeps what was learned; the baseline may be null.
     virtual std::optional<QString>
-    resolve_app_identity(const QString& configured_app_name, Store& store,
-                         const std::shared_ptr<const LaunchBaseline>& launch_baseline = nullptr);
+    resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
+                         const std::shared_ptr<const LaunchBaseline>& launch_baseline);
+
+protected:
+    SystemAdapter& system() const { return context_.system; }
+    Clock& clock() const { return context_.clock; }
+    Waiter& waiter() const { return context_.waiter; }
+
+private:
+    WindowManagerContext context_;
 };
 
 } // namespace korvane

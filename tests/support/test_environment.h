@@ -2,7 +2,7 @@
 
 #include "core/database/store.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,13 +40,16 @@ private:
 
 } // namespace korvane::test
 
-// A test main that isolates the process before the application object exists.
-#define KORVANE_TEST_MAIN(TestClass)                                                               \
+// A test main that isolates the process before the application object exists. The
+// application class is QCoreApplication, as in QTEST_GUILESS_MAIN; widget tests use
+// KORVANE_WIDGET_TEST_MAIN (support/widget_test_main.h).
+#define KORVANE_TEST_MAIN_WITH(Application, TestClass)                                             \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         korvane::test::isolate_process();                                                          \
-        QApplication app(argc, argv);                                                              \
+        Application app(argc, argv);                                                               \
         TestClass test_object;                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test_object, argc, argv);                                             \
     }
+#define KORVANE_TEST_MAIN(TestClass) KORVANE_TEST_MAIN_WITH(QCoreApplication, TestClass)

@@ -2,8 +2,10 @@
 // not provide.
 
 #include "core/errors.h"
+#include "support/simulated_system.h"
+#include "support/simulated_time.h"
 #include "support/test_environment.h"
-#include "window_management/manager.h"
+#include "window_management/window_manager_factory.h"
 
 using namespace korvane;
 
@@ -23,25 +25,35 @@ void TestWindowManager::one_manager_per_process()
 void TestWindowManager::unavailable_operations_raise_the_fallback_error()
 {
     // Until this platform has a manager of its own, every caller must be able to fall back.
-    WindowManager& manager = get_manager();
+    test::SimulatedSystem system(Platform::Other);
+    test::SimulatedClock clock;
+    test::SimulatedWaiter waiter(clock);
+    const std::unique_ptr<WindowManager> made = make_window_manager({system, clock, waiter});
+    WindowManager& manager = *made;
     test::TemporaryStore library;
+    StoredAppIdentities identities(library.store());
     const PlaylistItem item;
-    QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.cleanup_previous_item({"vlc.exe"}));
-    QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.launch_and_restore(item, {}, {}));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError,
-                             manager.wait_for_apps_and_restore(std::vector<WindowRecord>{}));
+                             manager.cleanup_previous_item({"vlc.exe"}, CLEANUP_TIMEOUT));
+    QVERIFY_THROWS_EXCEPTION(NotImplementedError,
+                             manager.launch_and_restore(item, {}, {}, {}, APP_WAIT_TIMEOUT));
+    QVERIFY_THROWS_EXCEPTION(
+        NotImplementedError,
+        manager.wait_for_apps_and_restore(std::vector<WindowRecord>{}, {}, APP_WAIT_TIMEOUT));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.minimize_browser_if_not_needed(item));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.close_apps({}));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.is_app_running("vlc.exe"));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.check_accessibility_permissions());
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.get_running_apps());
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.get_app_windows("vlc.exe"));
-    QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.restore_snapshot({}));
-    QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.restore_moved_windows({}));
+    QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.restore_snapshot({}, true, {}));
+    QVERIFY_THROWS_EXCEPTION(NotImplementedError,
+                             manager.restore_moved_windows({}, RESTORE_TOLERANCE, true, {}));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.capture_snapshot({}));
     QVERIFY_THROWS_EXCEPTION(NotImplementedError, manager.snapshot_before_launch());
     QVERIFY_THROWS_EXCEPTION(NotImplementedError,
-                             manager.resolve_app_identity("vlc.exe", library.store()));
+                             manager.resolve_app_identity("vlc.exe", identities, nullptr));
+    QVERIFY(waiter.waits.empty());
 }
 
 KORVANE_TEST_MAIN(TestWindowManager)

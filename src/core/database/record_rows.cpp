@@ -9,6 +9,24 @@ using sql::optional_text;
 using sql::optional_timestamp;
 using sql::text;
 
+namespace {
+
+// Practice time, tempo, subdivision, time signature and, where the table has it, timer mode,
+// from column `c` on; `c` ends past them.
+PracticeSettings read_settings(const SQLite::Statement& stmt, int& c, bool with_timer_mode)
+{
+    PracticeSettings settings;
+    settings.practice_time = optional_int(stmt.getColumn(c++));
+    settings.bpm = optional_int(stmt.getColumn(c++));
+    settings.subdivision = optional_text(stmt.getColumn(c++));
+    settings.time_signature = optional_text(stmt.getColumn(c++));
+    if (with_timer_mode)
+        settings.timer_mode = optional_text(stmt.getColumn(c++));
+    return settings;
+}
+
+} // namespace
+
 Asset read_asset(const SQLite::Statement& stmt, int first)
 {
     int c = first;
@@ -19,11 +37,7 @@ Asset read_asset(const SQLite::Statement& stmt, int first)
     asset.kind = optional_text(stmt.getColumn(c++));
     asset.notes = optional_text(stmt.getColumn(c++));
     asset.created_at = optional_timestamp(stmt.getColumn(c++));
-    asset.practice_time = optional_int(stmt.getColumn(c++));
-    asset.default_bpm = optional_int(stmt.getColumn(c++));
-    asset.metronome_subdivision = optional_text(stmt.getColumn(c++));
-    asset.time_signature = optional_text(stmt.getColumn(c++));
-    asset.timer_mode = optional_text(stmt.getColumn(c++));
+    asset.settings = read_settings(stmt, c, true);
     return asset;
 }
 
@@ -35,11 +49,7 @@ Collection read_collection(const SQLite::Statement& stmt, int first)
     collection.name = text(stmt.getColumn(c++));
     collection.notes = optional_text(stmt.getColumn(c++));
     collection.created_at = optional_timestamp(stmt.getColumn(c++));
-    collection.practice_time = optional_int(stmt.getColumn(c++));
-    collection.default_bpm = optional_int(stmt.getColumn(c++));
-    collection.metronome_subdivision = optional_text(stmt.getColumn(c++));
-    collection.time_signature = optional_text(stmt.getColumn(c++));
-    collection.timer_mode = optional_text(stmt.getColumn(c++));
+    collection.settings = read_settings(stmt, c, true);
     return collection;
 }
 
@@ -78,10 +88,7 @@ PlaylistItem read_playlist_item(const SQLite::Statement& stmt, int first)
     item.item_id = stmt.getColumn(c++).getInt64();
     item.position = stmt.getColumn(c++).getInt();
     item.notes = optional_text(stmt.getColumn(c++));
-    item.practice_time = optional_int(stmt.getColumn(c++));
-    item.bpm = optional_int(stmt.getColumn(c++));
-    item.metronome_subdivision = optional_text(stmt.getColumn(c++));
-    item.time_signature = optional_text(stmt.getColumn(c++));
+    item.settings = read_settings(stmt, c, false);
     return item;
 }
 

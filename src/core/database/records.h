@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/practice/practice_settings.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,11 +19,7 @@ struct Asset {
     std::optional<QString> kind;
     std::optional<QString> notes;
     std::optional<QDateTime> created_at;
-    std::optional<int> practice_time; // minutes
-    std::optional<int> default_bpm;
-    std::optional<QString> metronome_subdivision;
-    std::optional<QString> time_signature;
-    std::optional<QString> timer_mode;
+    PracticeSettings settings;
 };
 
 struct Collection {
@@ -29,11 +27,7 @@ struct Collection {
     QString name;
     std::optional<QString> notes;
     std::optional<QDateTime> created_at;
-    std::optional<int> practice_time; // minutes
-    std::optional<int> default_bpm;
-    std::optional<QString> metronome_subdivision;
-    std::optional<QString> time_signature;
-    std::optional<QString> timer_mode;
+    PracticeSettings settings;
 };
 
 struct CollectionItem {
@@ -61,10 +55,7 @@ struct PlaylistItem {
     qint64 item_id = 0;
     int position = 0;
     std::optional<QString> notes;
-    std::optional<int> practice_time; // minutes
-    std::optional<int> bpm;
-    std::optional<QString> metronome_subdivision;
-    std::optional<QString> time_signature;
+    PracticeSettings settings; // the entry's own; timer_mode is kept on its asset or collection
     // Attached by playlist_items and get_playlist_item_by_id according to item_type; absent when
     // the referenced row no longer exists.
     std::optional<Asset> asset;

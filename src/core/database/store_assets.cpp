@@ -34,19 +34,17 @@ std::vector<Asset> Store::add_assets(const QStringList& paths)
         s.query("INSERT INTO assets (name, path, kind, practice_time, default_bpm, "
                 "metronome_subdivision, time_signature, timer_mode) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING");
+    const PracticeSettings defaults = default_practice_settings();
     std::vector<Asset> added;
     for (const QString& path : paths) {
         Asset asset;
         asset.path = make_absolute(path);
         asset.name = path_stem(asset.path);
         asset.kind = detect_kind(asset.path);
-        asset.practice_time = DEFAULT_PRACTICE_MINUTES;
-        asset.default_bpm = DEFAULT_BPM;
-        asset.metronome_subdivision = QString::fromLatin1(DEFAULT_SUBDIVISION);
-        asset.time_signature = QString::fromLatin1(DEFAULT_TIME_SIGNATURE);
-        asset.timer_mode = QString::fromLatin1(DEFAULT_TIMER_MODE);
-        sql::bind_all(insert, asset.name, asset.path, asset.kind, DEFAULT_PRACTICE_MINUTES,
-                      DEFAULT_BPM, DEFAULT_SUBDIVISION, DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
+        asset.settings = defaults;
+        sql::bind_all(insert, asset.name, asset.path, asset.kind, defaults.practice_time,
+                      defaults.bpm, defaults.subdivision, defaults.time_signature,
+                      defaults.timer_mode);
         const bool inserted = insert.exec() > 0;
         insert.reset();
         if (inserted) {
@@ -73,6 +71,7 @@ std::vector<Asset> Store::add_assets(const QStringList& paths)
 std::optional<Asset> Store::add_asset(const QString& name, const QString& path, const QString& kind,
                                       const QString& notes)
 {
+    const PracticeSettings defaults = default_practice_settings();
     Session s = session();
     SQLite::Statement insert = s.query(
         std::string("INSERT INTO assets (name, path, kind, notes, practice_time, default_bpm, "
@@ -80,8 +79,8 @@ std::optional<Asset> Store::add_asset(const QString& name, const QString& path, 
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING "
                     "RETURNING ") +
             rows::ASSET_COLUMNS,
-        name, path, kind, notes, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION,
-        DEFAULT_TIME_SIGNATURE, DEFAULT_TIMER_MODE);
+        name, path, kind, notes, defaults.practice_time, defaults.bpm, defaults.subdivision,
+        defaults.time_signature, defaults.timer_mode);
     std::optional<Asset> added = first_row(insert, rows::read_asset);
     insert.reset();
     if (added)

@@ -34,11 +34,12 @@ void append_members(Session& s, qint64 collection_id, const std::vector<qint64>&
 
 Collection Store::create_collection(const QString& name, const std::vector<qint64>& asset_ids)
 {
+    const PracticeSettings defaults = default_practice_settings();
     Session s = session();
     s.exec("INSERT INTO collections (name, practice_time, default_bpm, metronome_subdivision, "
            "time_signature, timer_mode) VALUES (?, ?, ?, ?, ?, ?)",
-           name, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION, DEFAULT_TIME_SIGNATURE,
-           DEFAULT_TIMER_MODE);
+           name, defaults.practice_time, defaults.bpm, defaults.subdivision,
+           defaults.time_signature, defaults.timer_mode);
     const qint64 collection_id = s.last_insert_id();
     append_members(s, collection_id, asset_ids, -1, {});
     SQLite::Statement read = s.query(SELECT_COLLECTION_BY_ID, collection_id);

@@ -2,6 +2,7 @@
 #include "core/database/store.h"
 #include "core/database/store_support.h"
 #include "core/errors.h"
+#include "core/practice/effective_settings.h"
 
 #include <algorithm>
 
@@ -200,7 +201,7 @@ void Store::add_to_playlist(qint64 playlist_id, const std::vector<qint64>& ids,
     for (const qint64 id : ids) {
         int minutes = DEFAULT_PRACTICE_MINUTES;
         int bpm = DEFAULT_BPM;
-        QString subdivision = QString::fromLatin1(DEFAULT_SUBDIVISION);
+        QString subdivision = DEFAULT_SUBDIVISION;
         sql::bind(source, 1, id);
         if (source.executeStep()) {
             minutes = sql::optional_int(source.getColumn(0)).value_or(minutes);
@@ -228,13 +229,8 @@ std::vector<PlaylistItem> Store::playlist_items(qint64 playlist_id)
     while (read.executeStep()) {
         PlaylistItem item = read_attached_item(read);
         // An entry without minutes of its own shows those of what it points at.
-        if (!item.practice_time) {
-            if (item.asset)
-                item.practice_time = item.asset->practice_time.value_or(DEFAULT_PRACTICE_MINUTES);
-            else if (item.collection)
-                item.practice_time =
-                    item.collection->practice_time.value_or(DEFAULT_PRACTICE_MINUTES);
-        }
+        if (!item.settings.practice_time)
+            item.settings.practice_time = listed_practice_time(item);
         items.push_back(std::move(item));
     }
     return items;

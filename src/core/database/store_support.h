@@ -16,13 +16,6 @@
 // Small helpers shared by the Store's operation files.
 namespace korvane::store_support {
 
-// Practice settings written into new assets and collections.
-inline constexpr int DEFAULT_PRACTICE_MINUTES = 10;
-inline constexpr int DEFAULT_BPM = 60;
-inline constexpr char DEFAULT_SUBDIVISION[] = "quarter";
-inline constexpr char DEFAULT_TIME_SIGNATURE[] = "4/4";
-inline constexpr char DEFAULT_TIMER_MODE[] = "countdown";
-
 // "SELECT <columns> FROM <table> " followed by the rest of the statement.
 inline std::string select_from(const char* columns, const char* table, const char* rest)
 {

@@ -1,6 +1,7 @@
 #include "core/utils/qt_system_adapter.h"
 
-#include <QDesktopServices>
+#include "core/logging.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -134,12 +135,13 @@ void QtSystemAdapter::open_link(const QString& link)
     QUrl url(link);
     if (url.scheme().isEmpty())
         url = QUrl::fromUserInput(link);
-    QDesktopServices::openUrl(url);
+    if (!open_url_ || !open_url_(url))
+        logging::get_logger().warning(QStringLiteral("No web browser took the link %1").arg(link));
 }
 
 void QtSystemAdapter::shell_open(const QString& path)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!open_url_ || !open_url_(QUrl::fromLocalFile(path)))
         throw SystemCallError(QStringLiteral("No application could open %1").arg(path));
 }
 

@@ -9,8 +9,9 @@ namespace korvane {
 // Windows adapter adds the registry and the shell on top of it.
 class QtSystemAdapter : public SystemAdapter {
 public:
-    explicit QtSystemAdapter(Platform platform)
+    QtSystemAdapter(Platform platform, UrlOpener open_url)
         : platform_(platform)
+        , open_url_(std::move(open_url))
     {
     }
 
@@ -31,6 +32,7 @@ public:
 
 private:
     Platform platform_;
+    UrlOpener open_url_;
 };
 
 } // namespace korvane

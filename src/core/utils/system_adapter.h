@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -100,7 +102,12 @@ SystemAdapter& system_adapter();
 // Installs an adapter that the caller keeps alive; nullptr goes back to the platform's own.
 void set_system_adapter(SystemAdapter* adapter);
 
-// The real adapter of the platform this program was built for.
-std::unique_ptr<SystemAdapter> make_platform_system_adapter();
+// Hands a URL (a web page, or a local file for the shell's "open") to the desktop; false when
+// nothing took it. The desktop's handlers belong to the GUI layer, which supplies this.
+using UrlOpener = std::function<bool(const QUrl&)>;
+
+// The real adapter of the platform this program was built for. Without an opener, web links and
+// the shell's "open" are refused (a process without a desktop, such as a test).
+std::unique_ptr<SystemAdapter> make_platform_system_adapter(UrlOpener open_url = {});
 
 } // namespace korvane

@@ -7,8 +7,8 @@ namespace korvane {
 // Windows: the registry, environment expansion and the shell's "open" action through Win32.
 class WindowsSystemAdapter : public QtSystemAdapter {
 public:
-    WindowsSystemAdapter()
-        : QtSystemAdapter(Platform::Windows)
+    explicit WindowsSystemAdapter(UrlOpener open_url)
+        : QtSystemAdapter(Platform::Windows, std::move(open_url))
     {
     }
 

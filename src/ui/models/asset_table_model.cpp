@@ -96,7 +96,7 @@ std::vector<LibraryRow> AssetTableModel::_read_rows()
     for (const Asset& asset : assets) {
         if (filtered_asset_ids_ && !filtered_asset_ids_->contains(asset.id))
             continue;
-        rows.push_back({asset.id, asset.name, ASSET, asset.practice_time.value_or(0),
+        rows.push_back({asset.id, asset.name, ASSET, asset.settings.practice_time.value_or(0),
                         asset.created_at, asset.path, asset.kind.value_or(QString()),
                         std::nullopt});
     }
@@ -105,8 +105,8 @@ std::vector<LibraryRow> AssetTableModel::_read_rows()
         if (filtered_collection_ids_ && !filtered_collection_ids_->contains(collection.id))
             continue;
         rows.push_back({collection.id, collection.name, COLLECTION,
-                        collection.practice_time.value_or(0), collection.created_at, std::nullopt,
-                        std::nullopt, member_counts.value(collection.id, 0)});
+                        collection.settings.practice_time.value_or(0), collection.created_at,
+                        std::nullopt, std::nullopt, member_counts.value(collection.id, 0)});
     }
     // Newest first; same-second rows keep store order, assets before collections.
     std::vector<qint64> times;

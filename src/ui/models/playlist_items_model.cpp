@@ -62,7 +62,7 @@ void PlaylistItemsModel::update_item_practice_time(int row, int minutes)
 {
     if (row < 0 || row >= static_cast<int>(items_.size()))
         return;
-    items_[row].practice_time = minutes;
+    items_[row].settings.practice_time = minutes;
     emit dataChanged(index(row), index(row), {Qt::DisplayRole});
 }
 
@@ -86,7 +86,7 @@ QVariant PlaylistItemsModel::data(const QModelIndex& index, int role) const
         // The items view splits the text at the em dash.
         return QStringLiteral("%1. %2 \u2014 %3 min")
             .arg(QString::number(index.row() + 1), name,
-                 QString::number(item.practice_time.value_or(0)));
+                 QString::number(item.settings.practice_time.value_or(0)));
     }
     case Qt::DecorationRole:
         return item.item_type == QLatin1String("collection") ? standard_icons::folder()

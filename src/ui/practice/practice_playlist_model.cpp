@@ -2,14 +2,12 @@
 
 #include "core/database/store.h"
 #include "core/logging.h"
-#include "ui/constants.h"
+#include "core/practice/effective_settings.h"
 #include "ui/models/library_tooltips.h"
 #include "ui/models/playlist_items_model.h"
 #include "ui/models/standard_icons.h"
-#include "ui/practice/effective_settings.h"
 #include "ui/practice/practice_model_owner.h"
 
-#include <QMessageBox>
 #include <QStringList>
 
 #include <exception>
@@ -134,9 +132,9 @@ QVariant PracticePlaylistModel::_text(const PlaylistItem& entry, int column) con
             return entry.collection->name;
         return QStringLiteral("(Unknown)");
     case TimeColumn:
-        return QString::number(entry.practice_time.value_or(0));
+        return QString::number(entry.settings.practice_time.value_or(0));
     case BpmColumn:
-        return QString::number(entry.bpm.value_or(0));
+        return QString::number(entry.settings.bpm.value_or(0));
     default:
         return {};
     }
@@ -180,12 +178,21 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
         _warn(QStringLiteral("Invalid Input"), QStringLiteral("Please enter a valid number."));
         return false;
     }
-    return index.column() == TimeColumn ? _set_minutes(index, *number) : _set_bpm(index, *number);
+    // An edit the user made: a failed save is reported to the window, never thrown through Qt.
+    const bool minutes = index.column() == TimeColumn;
+    try {
+        return minutes ? _set_minutes(index, *number) : _set_bpm(index, *number);
+    } catch (const std::exception& error) {
+        _warn(
+            minutes ? QStringLiteral("Error Saving Time") : QStringLiteral("Error Saving BPM"),
+            QStringLiteral("Could not save the change:\n%1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
 }
 
 bool PracticePlaylistModel::_set_minutes(const QModelIndex& index, int minutes)
 {
-    if (minutes < MIN_MINUTES || minutes > MAX_MINUTES) {
+    if (minutes < ENTRY_MINUTES_MIN || minutes > ENTRY_MINUTES_MAX) {
         _warn(QStringLiteral("Invalid Time"),
               QStringLiteral("Time must be between 1 and 180 minutes."));
         return false;
@@ -207,14 +214,14 @@ bool PracticePlaylistModel::_set_minutes(const QModelIndex& index, int minutes)
 
 bool PracticePlaylistModel::_set_bpm(const QModelIndex& index, int bpm)
 {
-    if (bpm < MIN_BPM || bpm > MAX_BPM) {
+    if (bpm < ENGINE_BPM_MIN || bpm > ENGINE_BPM_MAX) {
         _warn(QStringLiteral("Invalid BPM"), QStringLiteral("BPM must be between 20 and 300."));
         return false;
     }
     const PlaylistItem entry = items()[index.row()];
-    const QString subdivision = entry.metronome_subdivision.value_or(QString());
+    const QString subdivision = entry.settings.subdivision.value_or(QString());
     save_entry_metronome(store_, entry, bpm,
-                         subdivision.isEmpty() ? DEFAULT_SUBDIVISION : subdivision);
+                         subdivision.isEmpty() ? QString(DEFAULT_SUBDIVISION) : subdivision);
     // Every entry of the same asset or collection shows the new tempo.
     refresh();
     if (owner_ && owner_->current_entry_id() == entry.id)
@@ -227,7 +234,7 @@ void PracticePlaylistModel::_warn(const QString& title, const QString& text)
     if (owner_)
         owner_->show_warning(title, text);
     else
-        QMessageBox::warning(nullptr, title, text);
+        logging::console_print(QStringLiteral("[KVA] %1: %2").arg(title, text));
 }
 
 } // namespace korvane

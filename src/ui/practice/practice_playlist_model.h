@@ -22,11 +22,6 @@ class PracticePlaylistModel : public QAbstractTableModel {
 public:
     enum Column { NameColumn = 0, TimeColumn = 1, BpmColumn = 2 };
 
-    static constexpr int MIN_MINUTES = 1;
-    static constexpr int MAX_MINUTES = 180;
-    static constexpr int MIN_BPM = 20;
-    static constexpr int MAX_BPM = 300;
-
     // `owner` is the practice window; it may be null only where no edit is made.
     PracticePlaylistModel(Store& store, PracticeModelOwner* owner, QObject* parent = nullptr);
 

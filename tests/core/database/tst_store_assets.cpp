@@ -80,11 +80,11 @@ void TestStoreAssets::add_assets_names_and_kinds()
     QVERIFY(asset.id > 0);
     QVERIFY(asset.created_at.has_value());
     QCOMPARE(asset.notes, std::nullopt);
-    QCOMPARE(asset.practice_time, 10);
-    QCOMPARE(asset.default_bpm, 60);
-    QCOMPARE(asset.metronome_subdivision, QStringLiteral("quarter"));
-    QCOMPARE(asset.time_signature, QStringLiteral("4/4"));
-    QCOMPARE(asset.timer_mode, QStringLiteral("countdown"));
+    QCOMPARE(asset.settings.practice_time, 10);
+    QCOMPARE(asset.settings.bpm, 60);
+    QCOMPARE(asset.settings.subdivision, QStringLiteral("quarter"));
+    QCOMPARE(asset.settings.time_signature, QStringLiteral("4/4"));
+    QCOMPARE(asset.settings.timer_mode, QStringLiteral("countdown"));
     QCOMPARE(db->get_asset(asset.id)->path, path);
 }
 
@@ -120,7 +120,7 @@ void TestStoreAssets::add_asset_keeps_existing_link()
     QCOMPARE(added->path, url); // stored exactly as given
     QCOMPARE(added->kind, QStringLiteral("url"));
     QCOMPARE(added->notes, QStringLiteral("n"));
-    QCOMPARE(added->practice_time, 10);
+    QCOMPARE(added->settings.practice_time, 10);
 
     QCOMPARE(db->add_asset(QStringLiteral("Other"), url), std::nullopt);
     QCOMPARE(db->count_assets(), 1);
@@ -342,22 +342,22 @@ void TestStoreAssets::defaults_pushed_into_asset_entries()
 
     for (const qint64 entry : {e1, e2}) {
         const std::optional<PlaylistItem> item = store.get_playlist_item(entry);
-        QCOMPARE(item->bpm, 92);
-        QCOMPARE(item->metronome_subdivision, QStringLiteral("triplet"));
-        QCOMPARE(item->time_signature, QStringLiteral("7/8"));
+        QCOMPARE(item->settings.bpm, 92);
+        QCOMPARE(item->settings.subdivision, QStringLiteral("triplet"));
+        QCOMPARE(item->settings.time_signature, QStringLiteral("7/8"));
     }
     for (const qint64 entry : {holder, same_id}) {
         const std::optional<PlaylistItem> item = store.get_playlist_item(entry);
-        QCOMPARE(item->bpm, std::nullopt);
-        QCOMPARE(item->time_signature, std::nullopt);
+        QCOMPARE(item->settings.bpm, std::nullopt);
+        QCOMPARE(item->settings.time_signature, std::nullopt);
     }
     if (asset_exists) {
         const Asset updated = *store.get_asset(asset);
-        QCOMPARE(updated.default_bpm, 92);
-        QCOMPARE(updated.metronome_subdivision, QStringLiteral("triplet"));
-        QCOMPARE(updated.time_signature, QStringLiteral("7/8"));
+        QCOMPARE(updated.settings.bpm, 92);
+        QCOMPARE(updated.settings.subdivision, QStringLiteral("triplet"));
+        QCOMPARE(updated.settings.time_signature, QStringLiteral("7/8"));
     }
-    QCOMPARE(store.get_collection(collection)->default_bpm, 60);
+    QCOMPARE(store.get_collection(collection)->settings.bpm, 60);
 }
 
 void TestStoreAssets::timer_mode_update_reopens_connections()
@@ -376,8 +376,8 @@ void TestStoreAssets::timer_mode_update_reopens_connections()
     QCOMPARE(scalar(store, "SELECT COUNT(*) FROM temp.sqlite_master"), 0);
     QCOMPARE(scalar(store, "PRAGMA foreign_keys"), 1);
     const Asset updated = *store.get_asset(asset);
-    QCOMPARE(updated.timer_mode, QStringLiteral("stopwatch"));
-    QCOMPARE(updated.practice_time, 25);
+    QCOMPARE(updated.settings.timer_mode, QStringLiteral("stopwatch"));
+    QCOMPARE(updated.settings.practice_time, 25);
     QCOMPARE(updated.notes, QStringLiteral("slowly"));
 }
 

@@ -51,11 +51,11 @@ void TestStoreCollections::create_collection_drops_repeated_ids()
         db->create_collection(QStringLiteral(" Warm-ups "), {a3, a5, a3, a7});
 
     QCOMPARE(created.name, QStringLiteral(" Warm-ups ")); // not trimmed
-    QCOMPARE(created.practice_time, 10);
-    QCOMPARE(created.default_bpm, 60);
-    QCOMPARE(created.metronome_subdivision, QStringLiteral("quarter"));
-    QCOMPARE(created.time_signature, QStringLiteral("4/4"));
-    QCOMPARE(created.timer_mode, QStringLiteral("countdown"));
+    QCOMPARE(created.settings.practice_time, 10);
+    QCOMPARE(created.settings.bpm, 60);
+    QCOMPARE(created.settings.subdivision, QStringLiteral("quarter"));
+    QCOMPARE(created.settings.time_signature, QStringLiteral("4/4"));
+    QCOMPARE(created.settings.timer_mode, QStringLiteral("countdown"));
     const std::vector<CollectionItem> items = db->get_collection_items(created.id);
     QCOMPARE(items.size(), 3u);
     QCOMPARE(member_ids(db.store(), created.id), (std::vector<qint64>{a3, a5, a7}));
@@ -213,19 +213,19 @@ void TestStoreCollections::defaults_pushed_into_collection_entries()
 
     for (const qint64 entry : {e1, e2}) {
         const PlaylistItem item = *store.get_playlist_item(entry);
-        QCOMPARE(item.bpm, 120);
-        QCOMPARE(item.metronome_subdivision, QStringLiteral("sixteenth"));
-        QCOMPARE(item.time_signature, QStringLiteral("6/8"));
-        QCOMPARE(item.practice_time, std::nullopt); // minutes are not pushed
+        QCOMPARE(item.settings.bpm, 120);
+        QCOMPARE(item.settings.subdivision, QStringLiteral("sixteenth"));
+        QCOMPARE(item.settings.time_signature, QStringLiteral("6/8"));
+        QCOMPARE(item.settings.practice_time, std::nullopt); // minutes are not pushed
     }
-    QCOMPARE(store.get_playlist_item(same_id)->bpm, std::nullopt);
+    QCOMPARE(store.get_playlist_item(same_id)->settings.bpm, std::nullopt);
     const Collection updated = *store.get_collection(c);
-    QCOMPARE(updated.default_bpm, 120);
-    QCOMPARE(updated.metronome_subdivision, QStringLiteral("sixteenth"));
-    QCOMPARE(updated.time_signature, QStringLiteral("6/8"));
-    QCOMPARE(updated.practice_time, 3);
+    QCOMPARE(updated.settings.bpm, 120);
+    QCOMPARE(updated.settings.subdivision, QStringLiteral("sixteenth"));
+    QCOMPARE(updated.settings.time_signature, QStringLiteral("6/8"));
+    QCOMPARE(updated.settings.practice_time, 3);
     QCOMPARE(updated.notes, QStringLiteral("legato"));
-    QCOMPARE(updated.timer_mode, QStringLiteral("stopwatch"));
+    QCOMPARE(updated.settings.timer_mode, QStringLiteral("stopwatch"));
 }
 
 KORVANE_TEST_MAIN(TestStoreCollections)

@@ -156,10 +156,10 @@ void TestStorePlaylists::added_entries_copy_settings()
     for (int i = 0; i < 5; ++i) {
         const PlaylistItem item = *store.get_playlist_item(items[i].id);
         QCOMPARE(item.position, i);
-        QCOMPARE(item.practice_time, expected[i].minutes);
-        QCOMPARE(item.bpm, expected[i].bpm);
-        QCOMPARE(item.metronome_subdivision, QString::fromLatin1(expected[i].subdivision));
-        QCOMPARE(item.time_signature, std::nullopt);
+        QCOMPARE(item.settings.practice_time, expected[i].minutes);
+        QCOMPARE(item.settings.bpm, expected[i].bpm);
+        QCOMPARE(item.settings.subdivision, QString::fromLatin1(expected[i].subdivision));
+        QCOMPARE(item.settings.time_signature, std::nullopt);
         QCOMPARE(item.notes, std::nullopt);
     }
     QCOMPARE(items[4].item_type, QStringLiteral("collection"));
@@ -192,16 +192,16 @@ void TestStorePlaylists::entries_carry_their_asset_or_collection()
     QCOMPARE(items.size(), 3u);
     QCOMPARE(items[0].asset->name, QStringLiteral("a"));
     QCOMPARE(items[0].collection, std::nullopt);
-    QCOMPARE(items[0].practice_time, 25); // filled in from the asset
+    QCOMPARE(items[0].settings.practice_time, 25); // filled in from the asset
     QCOMPARE(items[1].asset, std::nullopt);
-    QCOMPARE(items[1].practice_time, std::nullopt);
+    QCOMPARE(items[1].settings.practice_time, std::nullopt);
     QCOMPARE(items[2].collection->name, QStringLiteral("C"));
     QCOMPARE(items[2].asset, std::nullopt);
-    QCOMPARE(items[2].practice_time, 7);
+    QCOMPARE(items[2].settings.practice_time, 7);
 
     // The fill-in belongs to the listing only.
     const PlaylistItem stored = *store.get_playlist_item_by_id(items[0].id);
-    QCOMPARE(stored.practice_time, std::nullopt);
+    QCOMPARE(stored.settings.practice_time, std::nullopt);
     QCOMPARE(stored.asset->id, asset);
     QCOMPARE(scalar(store, "SELECT COUNT(*) FROM playlist_items WHERE practice_time IS NULL"), 3);
     QCOMPARE(store.get_playlist_item_by_id(9999), std::nullopt);
@@ -292,12 +292,12 @@ void TestStorePlaylists::entry_updates_and_reassignment()
 
     const PlaylistItem first = *store.get_playlist_item(entries[0]);
     QCOMPARE(first.item_id, other);
-    QCOMPARE(first.practice_time, 12);
+    QCOMPARE(first.settings.practice_time, 12);
     QCOMPARE(first.notes, QStringLiteral("bar 12"));
     QCOMPARE(first.asset, std::nullopt); // no attachment from this lookup
     QCOMPARE(store.get_playlist_item(entries[1])->item_id, collection);
-    QCOMPARE(store.get_playlist_item(entries[1])->practice_time, 4);
-    QCOMPARE(store.get_asset(asset)->practice_time, 10);
+    QCOMPARE(store.get_playlist_item(entries[1])->settings.practice_time, 4);
+    QCOMPARE(store.get_asset(asset)->settings.practice_time, 10);
 }
 
 void TestStorePlaylists::delete_playlist_keeps_assets()

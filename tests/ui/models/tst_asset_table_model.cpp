@@ -4,8 +4,8 @@
 #include "ui/models/library_tooltips.h"
 #include "ui/models/standard_icons.h"
 
-#include "support/test_environment.h"
-#include "ui/models/library_fixture.h"
+#include "support/library_fixture.h"
+#include "support/widget_test_main.h"
 
 #include <QAbstractItemModelTester>
 
@@ -406,5 +406,5 @@ void TestAssetTableModel::name_list()
     QCOMPARE(_format_name_list(names), expected);
 }
 
-KORVANE_TEST_MAIN(TestAssetTableModel)
+KORVANE_WIDGET_TEST_MAIN(TestAssetTableModel)
 #include "tst_asset_table_model.moc"

@@ -2,7 +2,7 @@
 
 #include "ui/models/drag_payloads.h"
 
-#include "support/test_environment.h"
+#include "support/widget_test_main.h"
 
 #include <QMimeData>
 
@@ -88,5 +88,5 @@ void TestDragPayloads::item_row_as_text()
     QVERIFY(!payloads::read_item_row(data));
 }
 
-KORVANE_TEST_MAIN(TestDragPayloads)
+KORVANE_WIDGET_TEST_MAIN(TestDragPayloads)
 #include "tst_drag_payloads.moc"

@@ -7,8 +7,8 @@
 #include "ui/models/playlist_list_model.h"
 #include "ui/models/standard_icons.h"
 
-#include "support/test_environment.h"
-#include "ui/models/library_fixture.h"
+#include "support/library_fixture.h"
+#include "support/widget_test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>
@@ -367,5 +367,5 @@ void TestPlaylistModels::collection_add_and_remove()
     QCOMPARE(store.get_collection_items(set.id).size(), size_t(2));
 }
 
-KORVANE_TEST_MAIN(TestPlaylistModels)
+KORVANE_WIDGET_TEST_MAIN(TestPlaylistModels)
 #include "tst_playlist_models.moc"

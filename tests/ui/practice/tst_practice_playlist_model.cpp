@@ -1,12 +1,12 @@
 // The practice window's entry table: cells, tooltips and the effects of editing minutes and tempo.
 
+#include "core/practice/effective_settings.h"
 #include "ui/models/standard_icons.h"
-#include "ui/practice/effective_settings.h"
 #include "ui/practice/practice_model_owner.h"
 #include "ui/practice/practice_playlist_model.h"
 
-#include "support/test_environment.h"
-#include "ui/models/library_fixture.h"
+#include "support/library_fixture.h"
+#include "support/widget_test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -228,9 +228,9 @@ void TestPracticePlaylistModel::refused_edits()
     QCOMPARE(window.duration, 30);
     QCOMPARE(window.bpm, 120);
     const PlaylistItem stored = *library.db->get_playlist_item_by_id(*window.current);
-    QCOMPARE(stored.practice_time, std::optional<int>(10));
-    QCOMPARE(stored.bpm, std::optional<int>(72));
-    QCOMPARE(library.db->get_asset(library.score.id)->default_bpm, std::optional<int>(72));
+    QCOMPARE(stored.settings.practice_time, std::optional<int>(10));
+    QCOMPARE(stored.settings.bpm, std::optional<int>(72));
+    QCOMPARE(library.db->get_asset(library.score.id)->settings.bpm, std::optional<int>(72));
 }
 
 void TestPracticePlaylistModel::minutes_edit_data()
@@ -264,7 +264,8 @@ void TestPracticePlaylistModel::minutes_edit()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     QVERIFY(model.setData(model.index(0, 1), text, Qt::EditRole));
-    QCOMPARE(library.db->get_playlist_item(entry_id)->practice_time, std::optional<int>(stored));
+    QCOMPARE(library.db->get_playlist_item(entry_id)->settings.practice_time,
+             std::optional<int>(stored));
     QCOMPARE(window.duration, duration_control);
     QCOMPARE(window.total_updates, 1);
     QVERIFY(window.warnings.isEmpty());
@@ -274,9 +275,10 @@ void TestPracticePlaylistModel::minutes_edit()
         QCOMPARE(model.index(0, 1).data().toString(), QString::number(stored));
 
     // Only this entry: the other entry of the same asset and the asset itself keep theirs.
-    QCOMPARE(library.db->get_playlist_item(model.item_at(3)->id)->practice_time,
+    QCOMPARE(library.db->get_playlist_item(model.item_at(3)->id)->settings.practice_time,
              std::optional<int>(10));
-    QCOMPARE(library.db->get_asset(library.score.id)->practice_time, std::optional<int>(10));
+    QCOMPARE(library.db->get_asset(library.score.id)->settings.practice_time,
+             std::optional<int>(10));
 }
 
 void TestPracticePlaylistModel::tempo_edit_data()
@@ -317,12 +319,12 @@ void TestPracticePlaylistModel::tempo_edit()
     const std::vector<PlaylistItem> same = library.entries_of(edited.item_type, edited.item_id);
     QVERIFY(same.size() >= 1);
     for (const PlaylistItem& entry : same) {
-        QCOMPARE(entry.bpm, std::optional<int>(bpm));
-        QCOMPARE(entry.metronome_subdivision, edited.metronome_subdivision);
+        QCOMPARE(entry.settings.bpm, std::optional<int>(bpm));
+        QCOMPARE(entry.settings.subdivision, edited.settings.subdivision);
     }
     const std::optional<int> own_tempo =
-        edited.item_type == "asset" ? library.db->get_asset(edited.item_id)->default_bpm
-                                    : library.db->get_collection(edited.item_id)->default_bpm;
+        edited.item_type == "asset" ? library.db->get_asset(edited.item_id)->settings.bpm
+                                    : library.db->get_collection(edited.item_id)->settings.bpm;
     QCOMPARE(own_tempo, std::optional<int>(bpm));
 
     // The table shows it on every row of that source at once; the others keep theirs.
@@ -336,5 +338,5 @@ void TestPracticePlaylistModel::tempo_edit()
     }
 }
 
-KORVANE_TEST_MAIN(TestPracticePlaylistModel)
+KORVANE_WIDGET_TEST_MAIN(TestPracticePlaylistModel)
 #include "tst_practice_playlist_model.moc"

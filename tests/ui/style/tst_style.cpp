@@ -1,7 +1,7 @@
 // The light theme as rendered: hooks and dynamic properties give the colours the program relies
 // on, and the header and tool bar helpers lay their pieces out as the windows expect.
 
-#include "support/test_environment.h"
+#include "support/widget_test_main.h"
 #include "ui/style/style.h"
 
 #include <QDialog>
@@ -206,5 +206,5 @@ void TestStyle::toolbar_spacer_pushes_later_items_to_the_end()
     QVERIFY(right_button->geometry().right() > toolbar.width() - 40);
 }
 
-KORVANE_TEST_MAIN(TestStyle)
+KORVANE_WIDGET_TEST_MAIN(TestStyle)
 #include "tst_style.moc"

@@ -1,0 +1,108 @@
+#include "audio/audio_output.h"
+
+#include <portaudio.h>
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace korvane {
+
+static_assert(INPUT_UNDERFLOW == paInputUnderflow && INPUT_OVERFLOW == paInputOverflow &&
+              OUTPUT_UNDERFLOW == paOutputUnderflow && OUTPUT_OVERFLOW == paOutputOverflow &&
+              PRIMING_OUTPUT == paPrimingOutput);
+
+QString describe_stream_status(unsigned long status)
+{
+    static const std::pair<unsigned long, const char*> NAMES[] = {
+        {INPUT_UNDERFLOW, "input underflow"},   {INPUT_OVERFLOW, "input overflow"},
+        {OUTPUT_UNDERFLOW, "output underflow"}, {OUTPUT_OVERFLOW, "output overflow"},
+        {PRIMING_OUTPUT, "priming output"},
+    };
+    QStringList words;
+    for (const auto& [bit, name] : NAMES) {
+        if (status & bit)
+            words << QString::fromLatin1(name);
+    }
+    return words.join(QStringLiteral(", "));
+}
+
+bool portaudio_available()
+{
+    // Initialised once and kept for the life of the process.
+    static const bool available = Pa_Initialize() == paNoError;
+    return available;
+}
+
+namespace {
+
+class PortAudioOutput final : public AudioOutput {
+public:
+    ~PortAudioOutput() override { close(); }
+
+    bool is_available() const override { return portaudio_available(); }
+
+    std::optional<QString> open(int sample_rate, unsigned long frames_per_buffer,
+                                RenderFunction render, void* context) override
+    {
+        close();
+        const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+        if (device == paNoDevice)
+            return QStringLiteral("no default output device");
+
+        render_ = render;
+        context_ = context;
+        PaStreamParameters parameters{};
+        parameters.device = device;
+        parameters.channelCount = 2;
+        parameters.sampleFormat = paFloat32;
+        parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
+
+        PaStream* stream = nullptr;
+        PaError error = Pa_OpenStream(&stream, nullptr, &parameters, sample_rate, frames_per_buffer,
+                                      paNoFlag, &PortAudioOutput::callback, this);
+        if (error != paNoError)
+            return QString::fromUtf8(Pa_GetErrorText(error));
+        error = Pa_StartStream(stream);
+        if (error != paNoError) {
+            Pa_CloseStream(stream);
+            return QString::fromUtf8(Pa_GetErrorText(error));
+        }
+        stream_ = stream;
+        return std::nullopt;
+    }
+
+    void close() override
+    {
+        if (!stream_)
+            return;
+        Pa_StopStream(stream_);
+        Pa_CloseStream(stream_);
+        stream_ = nullptr;
+    }
+
+    bool is_open() const override { return stream_ != nullptr; }
+
+private:
+    static int callback(const void*, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags status,
+                        void* user_data)
+    {
+        auto* self = static_cast<PortAudioOutput*>(user_data);
+        self->render_(self->context_, static_cast<float*>(output), frames, status);
+        return paContinue;
+    }
+
+    PaStream* stream_ = nullptr;
+    RenderFunction render_ = nullptr;
+    void* context_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> make_portaudio_output()
+{
+    return std::make_unique<PortAudioOutput>();
+}
+
+} // namespace korvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "audio/audio_output.h"
+
+namespace korvane::test {
+
+// An output device that exists only in memory: the test drives the blocks itself through
+// MetronomeEngine::process_block. Counts the streams it opened and closed.
+class FakeAudioOutput : public AudioOutput {
+public:
+    struct State {
+        bool available = true;
+        bool fail_to_open = false;
+        int opened = 0;
+        int closed = 0;
+        int open_streams() const { return opened - closed; }
+    };
+
+    explicit FakeAudioOutput(State& state)
+        : state_(state)
+    {
+    }
+
+    bool is_available() const override { return state_.available; }
+
+    std::optional<QString> open(int, unsigned long, RenderFunction, void*) override
+    {
+        if (state_.fail_to_open)
+            return QStringLiteral("Device unavailable");
+        ++state_.opened;
+        open_ = true;
+        return std::nullopt;
+    }
+
+    void close() override
+    {
+        if (open_)
+            ++state_.closed;
+        open_ = false;
+    }
+
+    bool is_open() const override { return open_; }
+
+private:
+    State& state_;
+    bool open_ = false;
+};
+
+} // namespace korvane::test

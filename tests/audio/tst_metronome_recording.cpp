@@ -1,0 +1,278 @@
+#include "audio/metronome_engine.h"
+#include "metronome_reference.h"
+#include "support/test_environment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+using namespace korvane;
+using namespace korvane::test;
+
+// Plays the engine through a real PortAudio stream into alsa-lib's "file" plugin, which writes
+// every frame that reaches the device to a raw file (over the "null" sink, so no sound card is
+// needed), and compares that recording with the rendered measure sample for sample.
+//
+// The null sink takes data as fast as it is written, so streams run far faster than real time;
+// the checks therefore never depend on how many blocks play before the test reacts.
+
+namespace {
+
+constexpr std::int64_t BLOCK = MetronomeEngine::FRAMES_PER_BUFFER;
+constexpr qint64 BYTES_PER_FRAME = 2 * sizeof(float);
+
+std::vector<float> read_recording(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size() / BYTES_PER_FRAME * 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+std::int64_t first_sounding_frame(const float* samples, std::int64_t frames)
+{
+    for (std::int64_t f = 0; f < frames; ++f) {
+        if (samples[2 * f] != 0.0f || samples[2 * f + 1] != 0.0f)
+            return f;
+    }
+    return -1;
+}
+
+// How a recording lines up with what the engine should have played.
+struct Comparison {
+    std::int64_t matched_frames = 0; // from the stream's first block on
+    bool switched = false;           // whether every surviving reading used the second measure
+    bool silent_after = false;       // whether everything after the matched blocks is silence
+};
+
+// Follows the recording block by block from the stream's first block. Playback begins at
+// offset 0 of `first`; when `second` is given, the engine may switch to it before any block,
+// carrying its offset over modulo the new length. Several readings are kept while they agree
+// with the recording, as silent blocks cannot tell them apart.
+Comparison compare_recording(const std::vector<float>& recording, const MeasureRender& first,
+                             const MeasureRender* second, float volume)
+{
+    const auto* samples = recording.data();
+    const std::int64_t frames = std::int64_t(recording.size() / 2);
+    Comparison result;
+
+    // The stream starts with whole frames of priming silence; the measure's own first
+    // frames may be silent too.
+    const auto expected_start = expected_block(first, 0, first.length, volume);
+    const std::int64_t lead = first_sounding_frame(expected_start.data(), first.length);
+    const std::int64_t sound = first_sounding_frame(samples, frames);
+    if (sound < lead)
+        return result;
+    const std::int64_t start = sound - lead;
+
+    const MeasureRender* renders[] = {&first, second};
+    std::set<std::pair<int, std::int64_t>> readings{{0, 0}}; // (measure, offset)
+    std::int64_t frame = start;
+    for (; frame + BLOCK <= frames; frame += BLOCK) {
+        const float* block = samples + 2 * frame;
+        std::set<std::pair<int, std::int64_t>> next;
+        const auto follow = [&](int measure, std::int64_t offset) {
+            const MeasureRender& render = *renders[measure];
+            offset %= render.length;
+            if (first_mismatch(block, expected_block(render, offset, BLOCK, volume).data(),
+                               2 * BLOCK) == -1)
+                next.insert({measure, (offset + BLOCK) % render.length});
+        };
+        for (const auto& [measure, offset] : readings) {
+            follow(measure, offset);
+            if (measure == 0 && second)
+                follow(1, offset);
+        }
+        if (next.empty())
+            break;
+        readings = std::move(next);
+    }
+    result.matched_frames = frame - start;
+    result.switched = std::all_of(readings.begin(), readings.end(),
+                                  [](const auto& reading) { return reading.first == 1; });
+    result.silent_after = first_sounding_frame(samples + 2 * frame, frames - frame) == -1;
+    return result;
+}
+
+// File descriptors of this process open on `path`: one per open stream of the file plugin.
+int descriptors_open_on(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() == target)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestMetronomeRecording : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs in main, before anything initialises PortAudio: alsa-lib reads this configuration
+    // once, and the engine decides its availability once per process.
+    TestMetronomeRecording()
+    {
+        recording_ = alsa_dir_.filePath(QStringLiteral("recording.raw"));
+        const QString config = alsa_dir_.filePath(QStringLiteral("asound.conf"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("pcm.recorder {\n"
+                                      "    type file\n"
+                                      "    slave.pcm \"sink\"\n"
+                                      "    file \"%1\"\n"
+                                      "    format \"raw\"\n"
+                                      "}\n"
+                                      "pcm.sink { type null }\n"
+                                      "pcm.!default {\n"
+                                      "    type plug\n"
+                                      "    slave.pcm \"recorder\"\n"
+                                      "}\n")
+                           .arg(recording_)
+                           .toUtf8());
+        }
+        qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
+        qputenv("JACK_NO_START_SERVER", "1");
+    }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void playsTheMeasureExactly();
+    void followsATempoChangeWhileRunning();
+    void restartAfterStopBeginsOnTheDownbeat();
+    void startingTwiceKeepsOneStream();
+
+private:
+    // Waits until the recording holds `frames` frames after the priming silence.
+    bool wait_for_frames(std::int64_t frames) const
+    {
+        const qint64 bytes = (frames + 8 * BLOCK) * BYTES_PER_FRAME;
+        QDeadlineTimer deadline(30000);
+        while (QFileInfo(recording_).size() < bytes) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(1);
+        }
+        return true;
+    }
+
+    static void configure(MetronomeEngine& engine, int bpm, const QString& subdivision,
+                          double volume)
+    {
+        engine.set_bpm(bpm);
+        engine.set_subdivision(subdivision);
+        engine.set_volume(volume);
+    }
+
+    QTemporaryDir alsa_dir_;
+    QString recording_;
+};
+
+void TestMetronomeRecording::initTestCase()
+{
+    QVERIFY(alsa_dir_.isValid());
+    QVERIFY(MetronomeEngine::audio_available());
+}
+
+void TestMetronomeRecording::cleanup()
+{
+    QFile::remove(recording_);
+}
+
+void TestMetronomeRecording::playsTheMeasureExactly()
+{
+    MetronomeEngine engine;
+    configure(engine, 208, QStringLiteral("sixteenth"), 0.7);
+    engine.start();
+    QVERIFY(engine.is_running());
+    const MeasureRender& render = *engine.render();
+    QVERIFY(wait_for_frames(4 * render.length));
+    engine.stop();
+
+    const Comparison result = compare_recording(read_recording(recording_), render, nullptr, 0.7f);
+    QVERIFY2(result.matched_frames >= 4 * render.length,
+             qPrintable(QString::number(result.matched_frames)));
+    QVERIFY(result.silent_after);
+}
+
+void TestMetronomeRecording::followsATempoChangeWhileRunning()
+{
+    MetronomeEngine engine;
+    configure(engine, 90, QStringLiteral("triplet"), 1.0);
+    engine.start();
+    const auto before = std::make_unique<MeasureRender>(*engine.render());
+    QVERIFY(wait_for_frames(2 * before->length + before->length / 3));
+
+    // A shorter measure, entered somewhere in the middle of the old one.
+    engine.set_bpm(200);
+    const MeasureRender& after = *engine.render();
+    const std::int64_t recorded = QFileInfo(recording_).size() / BYTES_PER_FRAME;
+    QVERIFY(wait_for_frames(recorded + 4 * after.length));
+    engine.stop();
+
+    const Comparison result = compare_recording(read_recording(recording_), *before, &after, 1.0f);
+    QVERIFY2(result.matched_frames >= recorded - 8 * BLOCK + 4 * after.length,
+             qPrintable(QString::number(result.matched_frames)));
+    QVERIFY(result.switched);
+    QVERIFY(result.silent_after);
+}
+
+void TestMetronomeRecording::restartAfterStopBeginsOnTheDownbeat()
+{
+    MetronomeEngine engine;
+    configure(engine, 160, QStringLiteral("eighth"), 0.5);
+    engine.start();
+    const std::int64_t length = engine.render()->length;
+    QVERIFY(wait_for_frames(length + length / 2));
+    engine.stop();
+    QVERIFY(!engine.is_running());
+    QCOMPARE(descriptors_open_on(recording_), 0);
+    QVERIFY(QFile::remove(recording_));
+
+    engine.start();
+    QVERIFY(wait_for_frames(3 * length));
+    engine.stop();
+
+    const Comparison result =
+        compare_recording(read_recording(recording_), *engine.render(), nullptr, 0.5f);
+    QVERIFY2(result.matched_frames >= 3 * length,
+             qPrintable(QString::number(result.matched_frames)));
+    QVERIFY(result.silent_after);
+}
+
+void TestMetronomeRecording::startingTwiceKeepsOneStream()
+{
+    MetronomeEngine engine;
+    configure(engine, 208, QStringLiteral("quarter"), 0.9);
+    engine.start();
+    QVERIFY(wait_for_frames(MetronomeEngine::FRAMES_PER_BUFFER * 4));
+    engine.start();
+    QVERIFY(engine.is_running());
+    QCOMPARE(descriptors_open_on(recording_), 1);
+
+    const MeasureRender& render = *engine.render();
+    QVERIFY(wait_for_frames(3 * render.length));
+    engine.stop();
+    QCOMPARE(descriptors_open_on(recording_), 0);
+
+    // The second stream rewrote the file from its own downbeat.
+    const Comparison result = compare_recording(read_recording(recording_), render, nullptr, 0.9f);
+    QVERIFY2(result.matched_frames >= 3 * render.length,
+             qPrintable(QString::number(result.matched_frames)));
+    QVERIFY(result.silent_after);
+}
+
+KORVANE_TEST_MAIN(TestMetronomeRecording)
+#include "tst_metronome_recording.moc"
