@@ -5,9 +5,9 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/utils/system_adapter.h"
+#include "ui/application/guarded_application.h"
 #include "ui/desktop/desktop_url_opener.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     // Links and files reach the desktop's handlers through the GUI layer.
     const std::unique_ptr<SystemAdapter> system = make_platform_system_adapter(open_url_on_desktop);

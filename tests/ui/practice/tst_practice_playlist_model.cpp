@@ -186,22 +186,31 @@ void TestPracticePlaylistModel::refused_edits_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("warning"); // empty: refused without a box
+    QTest::addColumn<bool>("store_fails");
 
     const int edit = Qt::EditRole;
     const QString input = "Invalid Input|Please enter a valid number.";
     const QString time = "Invalid Time|Time must be between 1 and 180 minutes.";
     const QString bpm = "Invalid BPM|BPM must be between 20 and 300.";
-    QTest::newRow("letters for minutes") << 1 << QVariant("abc") << edit << input;
-    QTest::newRow("fraction for minutes") << 1 << QVariant("2.5") << edit << input;
-    QTest::newRow("nothing for tempo") << 2 << QVariant("") << edit << input;
-    QTest::newRow("fraction for tempo") << 2 << QVariant("90.5") << edit << input;
-    QTest::newRow("no minutes") << 1 << QVariant("0") << edit << time;
-    QTest::newRow("negative minutes") << 1 << QVariant("-5") << edit << time;
-    QTest::newRow("181 minutes") << 1 << QVariant("181") << edit << time;
-    QTest::newRow("tempo 19") << 2 << QVariant("19") << edit << bpm;
-    QTest::newRow("tempo 301") << 2 << QVariant("301") << edit << bpm;
-    QTest::newRow("name column") << 0 << QVariant("New name") << edit << QString();
-    QTest::newRow("display role") << 1 << QVariant("20") << int(Qt::DisplayRole) << QString();
+    QTest::newRow("letters for minutes") << 1 << QVariant("abc") << edit << input << false;
+    QTest::newRow("fraction for minutes") << 1 << QVariant("2.5") << edit << input << false;
+    QTest::newRow("nothing for tempo") << 2 << QVariant("") << edit << input << false;
+    QTest::newRow("fraction for tempo") << 2 << QVariant("90.5") << edit << input << false;
+    QTest::newRow("no minutes") << 1 << QVariant("0") << edit << time << false;
+    QTest::newRow("negative minutes") << 1 << QVariant("-5") << edit << time << false;
+    QTest::newRow("181 minutes") << 1 << QVariant("181") << edit << time << false;
+    QTest::newRow("tempo 19") << 2 << QVariant("19") << edit << bpm << false;
+    QTest::newRow("tempo 301") << 2 << QVariant("301") << edit << bpm << false;
+    QTest::newRow("name column") << 0 << QVariant("New name") << edit << QString() << false;
+    QTest::newRow("display role") << 1 << QVariant("20") << int(Qt::DisplayRole) << QString()
+                                  << false;
+    // A store that cannot write (another program holds the lock, the disk fails): reported to
+    // the window, never thrown through Qt.
+    const QString failure = "|Could not save the change:\ndisk I/O error";
+    QTest::newRow("minutes not saved")
+        << 1 << QVariant("20") << edit << "Error Saving Time" + failure << true;
+    QTest::newRow("tempo not saved")
+        << 2 << QVariant("90") << edit << "Error Saving BPM" + failure << true;
 }
 
 void TestPracticePlaylistModel::refused_edits()
@@ -210,6 +219,7 @@ void TestPracticePlaylistModel::refused_edits()
     QFETCH(QVariant, value);
     QFETCH(int, role);
     QFETCH(QString, warning);
+    QFETCH(bool, store_fails);
 
     PracticeLibrary library;
     FakePracticeWindow window(library.db.store());
@@ -217,6 +227,13 @@ void TestPracticePlaylistModel::refused_edits()
     PracticePlaylistModel model(library.db.store(), &window);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.set_playlist(library.daily);
+    if (store_fails) {
+        for (const char* table : {"playlist_items", "assets", "collections"}) {
+            execute_sql(library.db.store(),
+                        std::string("CREATE TRIGGER fail_") + table + " BEFORE UPDATE ON " + table +
+                            " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        }
+    }
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
