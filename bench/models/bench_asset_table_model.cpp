@@ -1,5 +1,6 @@
 // The library table at 20,000 assets and 500 collections: a refresh (two list reads and one
-// member count query) and a sort by each column in both directions.
+// member count query) and a sort by each column in both directions, by the model itself and, for
+// comparison, through a QSortFilterProxyModel over it.
 
 #include "core/database/store.h"
 #include "ui/models/asset_table_model.h"
@@ -7,6 +8,7 @@
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QSortFilterProxyModel>
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,27 @@ void sort(benchmark::State& state)
     }
 }
 BENCHMARK(sort)
+    ->ArgNames({"column", "descending"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same sorts through the proxy that a view could put in front of the model instead.
+void proxy_sort(benchmark::State& state)
+{
+    AssetTableModel model(large_library().store());
+    model.refresh();
+    const int column = static_cast<int>(state.range(0));
+    const auto order = state.range(1) == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        state.ResumeTiming();
+        proxy.sort(column, order);
+        benchmark::DoNotOptimize(proxy.index(0, 0));
+    }
+}
+BENCHMARK(proxy_sort)
     ->ArgNames({"column", "descending"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
