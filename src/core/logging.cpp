@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <cstdio>
-#include <mutex>
-#include <vector>
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace korvane::logging {
 
@@ -16,8 +16,22 @@ struct Registry {
     std::mutex mutex;
     QHash<QString, Logger*> loggers;
     std::vector<std::unique_ptr<Logger>> owned;
-    std::vector<std::unique_ptr<Handler>> handlers;
+    std::vector<std::shared_ptr<Handler>> handlers;
 };
+
+// Set while this thread hands a record to the handlers.
+thread_local bool handling_record = false;
+
+void write_to_stderr(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool is_control(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || (c >= 0x7f && c <= 0x9f);
+}
 
 Registry& registry()
 {
@@ -76,53 +90,178 @@ QString level_name(Level level)
     return QStringLiteral("NOTSET");
 }
 
+QString escaped_message(const QString& message)
+{
+    const auto first = std::find_if(message.cbegin(), message.cend(),
+                                    [](QChar c) { return is_control(c.unicode()); });
+    if (first == message.cend())
+        return message;
+    QString escaped = message.first(first - message.cbegin());
+    for (auto it = first; it != message.cend(); ++it) {
+        const char16_t c = it->unicode();
+        if (c == u'\n')
+            escaped += QLatin1String("\\n");
+        else if (c == u'\r')
+            escaped += QLatin1String("\\r");
+        else if (is_control(c))
+            escaped += QStringLiteral("\\x%1").arg(int(c), 2, 16, QChar(u'0'));
+        else
+            escaped += *it;
+    }
+    return escaped;
+}
+
 QString format_line(const Record& record)
 {
     return record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + u' ' + record.logger +
-           u' ' + level_name(record.level) + u' ' + record.message;
+           u' ' + level_name(record.level) + u' ' + escaped_message(record.message);
 }
 
 RotatingFileHandler::RotatingFileHandler(const QString& path, qint64 max_bytes, int backup_count)
-    : path_(path)
-    , max_bytes_(max_bytes)
-    , backup_count_(backup_count)
-    , file_(path)
+    : max_bytes_(max_bytes)
 {
-    if (!file_.open(QIODevice::Append | QIODevice::WriteOnly))
-        throw std::runtime_error("Cannot open the log file " + path.toStdString());
+    for (int n = 0; n <= std::max(backup_count, 0); ++n) {
+        names_ << (n == 0 ? path : path + u'.' + QString::number(n));
+        paths_.emplace_back(names_.back().toStdU16String());
+    }
+    if (const std::error_code error = open(false))
+        throw std::runtime_error("Cannot open the log file " + path.toStdString() + ": " +
+                                 error.message());
+}
+
+RotatingFileHandler::~RotatingFileHandler()
+{
+    if (file_)
+        std::fclose(file_);
 }
 
 void RotatingFileHandler::handle(const Record& record)
 {
     const QByteArray line = (format_line(record) + u'\n').toUtf8();
-    if (max_bytes_ > 0 && file_.size() + line.size() >= max_bytes_)
-        rollover();
-    file_.write(line);
-    file_.flush();
+    std::optional<Failure> failure;
+    {
+        std::lock_guard lock(mutex_);
+        failure = write(line);
+    }
+    if (failure)
+        report(*failure);
 }
 
-void RotatingFileHandler::rollover()
+std::optional<RotatingFileHandler::Failure> RotatingFileHandler::write(const QByteArray& line)
 {
-    file_.close();
-    if (backup_count_ > 0) {
-        const auto backup = [this](int n) {
-            return path_ + u'.' + QString::number(n);
-        };
-        QFile::remove(backup(backup_count_));
-        for (int n = backup_count_ - 1; n >= 1; --n) {
-            if (QFile::exists(backup(n)))
-                QFile::rename(backup(n), backup(n + 1));
-        }
-        QFile::rename(path_, backup(1));
+    if (!file_ && open(false))
+        return std::nullopt;
+    std::optional<Failure> failure;
+    if (max_bytes_ > 0 && size_ + line.size() >= max_bytes_)
+        failure = rollover();
+    if (file_) {
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), file_);
+        std::fflush(file_);
+        size_ = std::ftell(file_);
     }
-    file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return failure;
+}
+
+std::optional<RotatingFileHandler::Failure> RotatingFileHandler::rollover()
+{
+    std::fclose(file_);
+    file_ = nullptr;
+    std::optional<Failure> failure = shift_files();
+    if (!failure) {
+        const std::error_code error = open(true);
+        if (!error) {
+            rotation_failed_ = false;
+            return std::nullopt;
+        }
+        failure = Failure{Failure::Step::Create, 0, error};
+    } else {
+        // Whatever could not move keeps its name; the current file grows beyond the limit
+        // rather than lose its lines.
+        failure->reopened = !open(false);
+    }
+    if (std::exchange(rotation_failed_, true))
+        return std::nullopt;
+    return failure;
+}
+
+std::optional<RotatingFileHandler::Failure> RotatingFileHandler::shift_files()
+{
+    namespace fs = std::filesystem;
+    const int count = static_cast<int>(paths_.size()) - 1;
+    if (count == 0)
+        return std::nullopt;
+    // The files move up only as far as the lowest free place: a rotation that stopped part way
+    // loses nothing more when it is tried again.
+    std::error_code error;
+    int free = 1;
+    while (free <= count &&
+           fs::symlink_status(paths_[free], error).type() != fs::file_type::not_found)
+        ++free;
+    if (free > count) {
+        free = count;
+        // Only a file is dropped, never a folder that happens to bear the name.
+        if (fs::is_directory(fs::symlink_status(paths_[count], error)))
+            return Failure{Failure::Step::Remove, count,
+                           std::make_error_code(std::errc::is_a_directory)};
+        if (!fs::remove(paths_[count], error) && error)
+            return Failure{Failure::Step::Remove, count, error};
+    }
+    for (int n = free - 1; n >= 0; --n) {
+        fs::rename(paths_[n], paths_[n + 1], error);
+        if (error)
+            return Failure{Failure::Step::Rename, n, error};
+    }
+    return std::nullopt;
+}
+
+std::error_code RotatingFileHandler::open(bool truncate)
+{
+#ifdef Q_OS_WIN
+    file_ = _wfopen(paths_[0].c_str(), truncate ? L"wb" : L"ab");
+#else
+    file_ = std::fopen(paths_[0].c_str(), truncate ? "wb" : "ab");
+#endif
+    if (!file_)
+        return {errno, std::generic_category()};
+    std::fseek(file_, 0, SEEK_END);
+    size_ = std::ftell(file_);
+    return {};
+}
+
+void RotatingFileHandler::report(const Failure& failure)
+{
+    QString step;
+    switch (failure.step) {
+    case Failure::Step::Remove:
+        step = QStringLiteral("cannot remove %1").arg(names_[failure.file]);
+        break;
+    case Failure::Step::Rename:
+        step = QStringLiteral("cannot rename %1 to %2")
+                   .arg(names_[failure.file], names_[failure.file + 1]);
+        break;
+    case Failure::Step::Create:
+        step = QStringLiteral("cannot create a new %1").arg(names_[0]);
+        break;
+    }
+    const QString outcome = failure.reopened
+                                ? QStringLiteral("appending to it beyond its size limit")
+                                : QStringLiteral("it is not written until it can be opened again");
+    const Record record{QDateTime::currentDateTime(), QStringLiteral("logging"), Level::Warning,
+                        QStringLiteral("Log rotation failed: %1 (%2); %3")
+                            .arg(step, QString::fromLocal8Bit(failure.error.message()), outcome)};
+    const QByteArray line = (format_line(record) + u'\n').toUtf8();
+    write_to_stderr(line);
+    std::lock_guard lock(mutex_);
+    if (file_) {
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), file_);
+        std::fflush(file_);
+        size_ = std::ftell(file_);
+    }
 }
 
 void StderrHandler::handle(const Record& record)
 {
-    const QByteArray line = (record.message + u'\n').toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
+    write_to_stderr((escaped_message(record.message) + u'\n').toUtf8());
 }
 
 bool Logger::is_enabled_for(Level level) const
@@ -147,12 +286,31 @@ void Logger::log(Level level, const QString& message) const
     if (!is_enabled_for(level))
         return;
     const Record record{QDateTime::currentDateTime(), name_, level, message};
-    Registry& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    for (const auto& handler : reg.handlers) {
-        if (static_cast<int>(level) >= static_cast<int>(handler->level))
-            handler->handle(record);
+    if (handling_record) {
+        // Raised by a handler or by what it called: handing it on could re-enter that handler.
+        write_to_stderr((format_line(record) + u'\n').toUtf8());
+        return;
     }
+    std::vector<std::shared_ptr<Handler>> handlers;
+    {
+        Registry& reg = registry();
+        std::lock_guard lock(reg.mutex);
+        handlers = reg.handlers;
+    }
+    handling_record = true;
+    for (const auto& handler : handlers) {
+        if (static_cast<int>(level) < static_cast<int>(handler->level))
+            continue;
+        // A failing handler costs its own output only; logging never throws to its caller.
+        try {
+            handler->handle(record);
+        } catch (const std::exception& error) {
+            write_to_stderr(QByteArray("Log handler failed: ") + error.what() + '\n');
+        } catch (...) {
+            write_to_stderr("Log handler failed\n");
+        }
+    }
+    handling_record = false;
 }
 
 Logger& get_logger(const QString& name)

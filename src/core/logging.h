@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
 
 // Named, hierarchical loggers ("kva.practice", "ui.metronome_engine", ...) whose records all go
 // to the handlers of the root logger: the rotating "app.log" and standard error.
@@ -22,9 +28,18 @@ struct Record {
     QString message;
 };
 
-// "2026-12-15 02:22:53,123 kva.practice INFO message": the log file's line, without line break.
+// The message as log lines carry it: line breaks become "\n" and "\r" and other control
+// characters "\xNN", so that a record is always one line. Tabs and backslashes stay as they are.
+QString escaped_message(const QString& message);
+
+// "2026-12-15 02:22:53,123 kva.practice INFO message": the log file's line, without line break,
+// its message escaped.
 QString format_line(const Record& record);
 
+// Handlers run outside the logger's own lock, possibly on several threads at once, and guard
+// their own state. A record raised while a handler runs on the same thread (a Qt warning, say)
+// goes straight to standard error instead of coming back to the handlers, so a handler's own
+// lock is never taken twice.
 class Handler {
 public:
     virtual ~Handler() = default;
@@ -35,21 +50,49 @@ public:
 
 // Appends formatted lines to a file; before a line would take the file to max_bytes or more,
 // the file becomes "<path>.1", older backups shift up to backup_count and the oldest is dropped.
+// A rotation that cannot complete leaves every file under some name and keeps appending to the
+// current one, beyond the limit; the first such failure is reported on standard error and in the
+// file. A file that cannot be reopened is retried with each record; meanwhile records reach only
+// the other handlers.
 class RotatingFileHandler : public Handler {
 public:
     RotatingFileHandler(const QString& path, qint64 max_bytes, int backup_count);
+    ~RotatingFileHandler() override;
+    RotatingFileHandler(const RotatingFileHandler&) = delete;
+    RotatingFileHandler& operator=(const RotatingFileHandler&) = delete;
     void handle(const Record& record) override;
 
 private:
-    void rollover();
+    // Why a rotation stopped: the step, its file (an index into paths_) and whether the current
+    // file could be opened again afterwards.
+    struct Failure {
+        enum class Step { Remove, Rename, Create } step;
+        int file = 0;
+        std::error_code error;
+        bool reopened = false;
+    };
 
-    QString path_;
+    // These run under mutex_ and call nothing of Qt's: the file is a C stream, not a QFile,
+    // whose warnings would come back to the logger.
+    std::optional<Failure> write(const QByteArray& line);
+    std::optional<Failure> rollover();
+    std::optional<Failure> shift_files();
+    std::error_code open(bool truncate);
+
+    // Writes the failure to standard error and to the file, taking mutex_ itself.
+    void report(const Failure& failure);
+
+    // Index 0 is the log itself, n its backup n; names_ are the same paths as text.
+    std::vector<std::filesystem::path> paths_;
+    QStringList names_;
     qint64 max_bytes_;
-    int backup_count_;
-    QFile file_;
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    qint64 size_ = 0;
+    bool rotation_failed_ = false;
 };
 
-// Writes the bare message text to standard error.
+// Writes the bare message text, escaped as in the log file, to standard error.
 class StderrHandler : public Handler {
 public:
     void handle(const Record& record) override;

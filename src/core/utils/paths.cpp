@@ -2,7 +2,21 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace korvane {
+
+namespace {
+
+// Digits after the last dot ("Etude No.1", "Sonata Op.27") number the piece: they are part of
+// the name, not an extension.
+bool is_number(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
 
 bool is_web_link(const QString& path)
 {
@@ -22,7 +36,7 @@ QString path_extension(const QString& path)
 {
     const QString name = path_file_name(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
+    if (dot <= 0 || is_number(QStringView(name).mid(dot + 1)))
         return {};
     for (qsizetype i = 0; i < dot; ++i) {
         if (name[i] != u'.')
@@ -35,7 +49,7 @@ QString path_suffix(const QString& path)
 {
     const QString name = path_file_name(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
+    if (dot <= 0 || dot == name.size() - 1 || is_number(QStringView(name).mid(dot + 1)))
         return {};
     return name.mid(dot);
 }

@@ -17,6 +17,8 @@ private slots:
     void make_absolute_is_lexical();
     void kinds_data();
     void kinds();
+    void xml_kind_by_root_element_data();
+    void xml_kind_by_root_element();
 };
 
 void TestPathsAndKinds::readings_data()
@@ -57,6 +59,18 @@ void TestPathsAndKinds::readings_data()
                                       << ""
                                       << ""
                                       << "README";
+    QTest::newRow("numbered piece") << "/m/Etude No.1"
+                                    << ""
+                                    << ""
+                                    << "Etude No.1";
+    QTest::newRow("opus and number") << "/m/Sonata Op.27 No.2"
+                                     << ""
+                                     << ""
+                                     << "Sonata Op.27 No.2";
+    QTest::newRow("numbered piece with suffix") << "/m/Etude No.1.PDF"
+                                                << ".pdf"
+                                                << ".PDF"
+                                                << "Etude No.1";
     QTest::newRow("relative") << "song.mp3"
                               << ".mp3"
                               << ".mp3"
@@ -129,12 +143,77 @@ void TestPathsAndKinds::kinds_data()
                                           << "text/plain";
     QTest::newRow("unknown suffix") << "/m/a.zzqq"
                                     << "application/octet-stream";
+    QTest::newRow("whole name known") << "/m/Makefile"
+                                      << "text/x-makefile";
+    // The system table would call these a manual page and a spreadsheet.
+    QTest::newRow("numbered piece") << "/m/Etude No.1"
+                                    << "application/octet-stream";
+    QTest::newRow("opus number") << "/m/Sonata Op.123"
+                                 << "application/octet-stream";
+    QTest::newRow("musicxml capitals") << "/m/Etude.MusicXML"
+                                       << "application/vnd.recordare.musicxml+xml";
+    QTest::newRow("compressed musicxml") << "/m/Etude.mxl"
+                                         << "application/vnd.recordare.musicxml";
+    QTest::newRow("musescore") << "/m/Etude.mscz"
+                               << "application/x-musescore";
+    QTest::newRow("musescore uncompressed") << "/m/Etude.mscx"
+                                            << "application/x-musescore+xml";
+    QTest::newRow("guitar pro 7") << "/m/Solo.gp7"
+                                  << "application/x-guitar-pro";
+    QTest::newRow("power tab") << "/m/Solo.ptb"
+                               << "application/x-power-tab";
+    QTest::newRow("tuxguitar") << "/m/Solo.tg"
+                               << "application/x-tuxguitar";
+    QTest::newRow("sibelius") << "/m/Score.sib"
+                              << "application/x-sibelius-score";
+    QTest::newRow("dorico") << "/m/Score.dorico"
+                            << "application/x-dorico";
+    QTest::newRow("abc") << "/m/Reel.abc"
+                         << "text/vnd.abc";
+    QTest::newRow("lilypond from the table") << "/m/Score.ly"
+                                             << "text/x-lilypond";
 }
 
 void TestPathsAndKinds::kinds()
 {
     QFETCH(QString, path);
     QFETCH(QString, kind);
+    QCOMPARE(detect_kind(path), kind);
+}
+
+void TestPathsAndKinds::xml_kind_by_root_element_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+    const QString musicxml = "application/vnd.recordare.musicxml+xml";
+    QTest::newRow("partwise score")
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+               "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+               "<!-- exported -->\n<score-partwise version=\"4.0\"><part-list/>")
+        << musicxml;
+    QTest::newRow("timewise score") << QByteArray("<score-timewise version=\"3.1\"/>") << musicxml;
+    QTest::newRow("other document")
+        << QByteArray("<?xml version=\"1.0\"?><catalog/>") << "application/xml";
+    QTest::newRow("score only nested")
+        << QByteArray("<export><score-partwise/></export>") << "application/xml";
+    QTest::newRow("not XML") << QByteArray("score-partwise") << "application/xml";
+    QTest::newRow("no such file") << QByteArray() << "application/xml";
+}
+
+// A ".xml" file that exists is told by its root element; the name alone says only XML.
+void TestPathsAndKinds::xml_kind_by_root_element()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Etude.XML");
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
     QCOMPARE(detect_kind(path), kind);
 }
 
