@@ -1,11 +1,13 @@
 #include "window_management/window_records.h"
 
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "core/utils/app_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <tuple>
 
 namespace korvane {
@@ -34,13 +36,28 @@ void require_object(const Json& value, const char* what)
         throw ValueError(QStringLiteral("A %1 is not a JSON object").arg(QLatin1String(what)));
 }
 
+// A number that does not fit a screen coordinate is as unusable as a text in its place: casting
+// it would wrap or be undefined.
 int to_int(const Json& value, const char* name)
 {
-    if (value.is_number_integer())
-        return value.get<int>();
-    if (value.is_number_float())
-        return static_cast<int>(std::trunc(value.get<double>()));
-    wrong_type(name, "a number");
+    constexpr auto lowest = std::numeric_limits<int>::min();
+    constexpr auto highest = std::numeric_limits<int>::max();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(highest))
+            return static_cast<int>(number);
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= lowest && number <= highest)
+            return static_cast<int>(number);
+    } else if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (std::isfinite(number) && number >= lowest && number <= highest)
+            return static_cast<int>(number);
+    } else {
+        wrong_type(name, "a number");
+    }
+    wrong_type(name, "a number in the range of screen coordinates");
 }
 
 std::optional<int> read_int(const Json& object, const char* name)
@@ -56,7 +73,7 @@ std::optional<QString> read_string(const Json& object, const char* name)
         return std::nullopt;
     if (!value->is_string())
         wrong_type(name, "a text");
-    return QString::fromStdString(value->get<std::string>());
+    return from_json_string(value->get_ref<const std::string&>());
 }
 
 std::optional<EdgeRect> read_rect(const Json& object, const char* name)
@@ -93,7 +110,7 @@ void put_extras(Json& object, const Json& extras)
 void put(Json& object, const char* name, const std::optional<QString>& value)
 {
     if (value)
-        object[name] = value->toStdString();
+        object[name] = to_json_string(*value);
 }
 
 void put(Json& object, const char* name, const std::optional<int>& value)
@@ -138,7 +155,7 @@ Json monitor_to_json(const MonitorInfo& monitor)
 Json parse_text(const QString& text)
 {
     try {
-        return Json::parse(text.toStdString());
+        return parse_stored_json(text);
     } catch (const Json::parse_error& e) {
         throw ValueError(QStringLiteral("Not valid JSON: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -180,12 +197,12 @@ Json WindowRecord::to_json() const
     // The order in which the captures write their records: the macOS members follow "app", the
     // Windows members frame the common ones.
     Json object = Json::object();
-    object["app"] = app.toStdString();
+    object["app"] = to_json_string(app);
     put(object, "app_display", app_display);
     put(object, "app_id", app_id);
     put(object, "process_name", process_name);
     put(object, "process_path", process_path);
-    object["title"] = title.toStdString();
+    object["title"] = to_json_string(title);
     object["x"] = x;
     object["y"] = y;
     object["width"] = width;
@@ -302,7 +319,7 @@ AppIdentity AppIdentity::from_json(const Json& value)
 Json AppIdentity::to_json() const
 {
     Json object = Json::object();
-    object["process_name"] = process_name.toStdString();
+    object["process_name"] = to_json_string(process_name);
     put(object, "source", source);
     put_extras(object, extras);
     return object;

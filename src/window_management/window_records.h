@@ -55,12 +55,14 @@ struct WindowRecord {
 
     bool operator==(const WindowRecord&) const = default;
 
-    // Throws ValueError when the value is not an object or a known member has the wrong type.
+    // Throws ValueError when the value is not an object or a known member has the wrong type or
+    // a number that does not fit an int.
     static WindowRecord from_json(const nlohmann::ordered_json& value);
     nlohmann::ordered_json to_json() const;
 };
 
-// Reads a saved layout (a JSON array of window records). Throws ValueError.
+// Reads a saved layout (a JSON array of window records). Throws ValueError, also on text that
+// is not stored JSON; one unreadable record refuses the whole layout.
 std::vector<WindowRecord> parse_window_records(const nlohmann::ordered_json& value);
 std::vector<WindowRecord> parse_window_records(const QString& text);
 nlohmann::ordered_json window_records_to_json(const std::vector<WindowRecord>& records);

@@ -2,9 +2,12 @@
 // what this program does not know.
 
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
 #include "window_management/window_records.h"
+
+#include <limits>
 
 using namespace korvane;
 using Json = nlohmann::ordered_json;
@@ -33,6 +36,8 @@ private slots:
     void missing_and_null_members_read_as_absent();
     void malformed_layouts_are_refused_data();
     void malformed_layouts_are_refused();
+    void coordinates_are_read_up_to_the_int_limits_only();
+    void texts_survive_a_stored_layout();
     void compact_timer_record();
     void timer_position_update_changes_only_the_current_form_data();
     void timer_position_update_changes_only_the_current_form();
@@ -113,12 +118,59 @@ void TestWindowRecords::malformed_layouts_are_refused_data()
     QTest::newRow("short rectangle") << R"([{"normal_rect": [0, 0, 10]}])";
     QTest::newRow("number where a text belongs") << R"([{"app": 7}])";
     QTest::newRow("monitor not an object") << R"([{"monitor": []}])";
+    QTest::newRow("float coordinate beyond int") << R"([{"app": "a"}, {"x": 1e10}])";
+    QTest::newRow("integer coordinate beyond int") << R"([{"width": 4294967297}])";
+    QTest::newRow("coordinate below int") << R"([{"y": -2147483649}])";
+    QTest::newRow("rectangle edge beyond int") << R"([{"normal_rect": [0, 0, 1e10, 0]}])";
+    QTest::newRow("monitor edge beyond int")
+        << R"([{"monitor": {"work_rect": [-3000000000.0, 0, 0, 0]}}])";
+    QTest::newRow("number beyond double") << R"([{"dpi": 1e400}])";
+    QTest::newRow("nested too deep") << QStringLiteral(R"([{"app": "a", "extra": %1}])")
+                                            .arg(QString(100000, u'[') + QString(100000, u']'));
 }
 
 void TestWindowRecords::malformed_layouts_are_refused()
 {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(ValueError, parse_window_records(text));
+}
+
+void TestWindowRecords::coordinates_are_read_up_to_the_int_limits_only()
+{
+    const WindowRecord record = WindowRecord::from_json(Json::parse(
+        R"({"x": 2147483647, "y": -2147483648, "width": 2147483647.9, "height": -2147483648.9,
+            "normal_rect": [2147483647, -2147483648, 0, 1]})"));
+    QCOMPARE(record.x, 2147483647);
+    QCOMPARE(record.y, -2147483647 - 1);
+    QCOMPARE(record.width, 2147483647);
+    QCOMPARE(record.height, -2147483647 - 1);
+    QCOMPARE(record.normal_rect, std::optional<EdgeRect>({2147483647, -2147483647 - 1, 0, 1}));
+
+    QVERIFY_THROWS_EXCEPTION(
+        ValueError, CompactTimerPositions::from_json(Json::parse(R"({"compact_x": 1e10})")));
+    QVERIFY_THROWS_EXCEPTION(ValueError,
+                             WindowRecord::from_json(Json::parse(R"({"x": 2147483648})")));
+    QVERIFY_THROWS_EXCEPTION(
+        ValueError, WindowRecord::from_json(Json{{"x", std::numeric_limits<double>::quiet_NaN()}}));
+}
+
+// A leading U+FEFF survives writing and reading; a lone surrogate escape written by another
+// program reads as U+FFFD and leaves the rest of the layout readable.
+void TestWindowRecords::texts_survive_a_stored_layout()
+{
+    WindowRecord record;
+    record.app = QStringLiteral("\uFEFFvlc.exe");
+    record.title = QStringLiteral("\uFEFF\uFEFFSong \U0001F3B5");
+    record.process_name = QStringLiteral("\uFEFF");
+    QCOMPARE(parse_window_records(to_stored_json(window_records_to_json({record}))),
+             std::vector<WindowRecord>({record}));
+
+    const std::vector<WindowRecord> read = parse_window_records(QStringLiteral(
+        R"([{"app": "Preview", "title": "a\ud800b", "x": 3}, {"app": "vlc.exe", "x": 4}])"));
+    QCOMPARE(read.size(), 2u);
+    QCOMPARE(read[0].title, QStringLiteral("a\uFFFDb"));
+    QCOMPARE(read[0].x, 3);
+    QCOMPARE(read[1].app, QString("vlc.exe"));
 }
 
 void TestWindowRecords::compact_timer_record()

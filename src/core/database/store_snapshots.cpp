@@ -159,9 +159,13 @@ int Store::rename_app_in_snapshots(const QString& old_app, const QString& new_ap
                                    : collections.contains(snapshots.getColumn(2).getInt64());
         if (!qualifies)
             continue;
-        nlohmann::ordered_json records = nlohmann::ordered_json::parse(
-            snapshots.getColumn(3).getString(), nullptr, /*allow_exceptions=*/false);
-        if (records.is_discarded() || !rename_app_in_records(records, old_name, new_name))
+        nlohmann::ordered_json records;
+        try {
+            records = parse_stored_json(snapshots.getColumn(3).getString());
+        } catch (const nlohmann::ordered_json::parse_error&) {
+            continue; // unreadable layouts are left as they are
+        }
+        if (!rename_app_in_records(records, old_name, new_name))
             continue;
         sql::bind_all(update, to_stored_json(records), snapshots.getColumn(0).getInt64());
         update.exec();
