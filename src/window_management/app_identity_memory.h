@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_management/window_records.h"
+#include "core/database/window_records.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "core/utils/app_tables.h"
 #include "core/utils/waiting.h"
 #include "window_management/app_identity_memory.h"
-#include "window_management/window_records.h"
+#include "core/database/window_records.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "core/database/record_rows.h"
 #include "core/database/store.h"
 #include "core/database/store_support.h"
+#include "core/database/window_records.h"
 #include "core/json_text.h"
 #include "core/utils/paths.h"
 
@@ -32,27 +33,6 @@ QSet<qint64> collections_holding(Session& s, const QString& extension)
             holding.insert(members.getColumn(0).getInt64());
     }
     return holding;
-}
-
-// Gives `new_app` to every window record whose "app" is exactly `old_app`; false when the
-// snapshot is not a list of records or none of them named the old application.
-bool rename_app_in_records(nlohmann::ordered_json& records, const std::string& old_app,
-                           const std::string& new_app)
-{
-    if (!records.is_array())
-        return false; // the timer position object and other non-layouts stay as they are
-    bool changed = false;
-    for (auto& record : records) {
-        if (!record.is_object())
-            continue;
-        const auto app = record.find("app");
-        if (app != record.end() && app->is_string() &&
-            app->get_ref<const std::string&>() == old_app) {
-            *app = new_app;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 } // namespace
@@ -135,8 +115,6 @@ int Store::rename_app_in_snapshots(const QString& old_app, const QString& new_ap
                                    const QString& extension)
 {
     const QString wanted = extension.toLower();
-    const std::string old_name = old_app.toStdString();
-    const std::string new_name = new_app.toStdString();
 
     Session s = session();
     const QSet<qint64> collections = collections_holding(s, wanted);
@@ -159,15 +137,15 @@ int Store::rename_app_in_snapshots(const QString& old_app, const QString& new_ap
                                    : collections.contains(snapshots.getColumn(2).getInt64());
         if (!qualifies)
             continue;
-        nlohmann::ordered_json records;
+        nlohmann::ordered_json layout;
         try {
-            records = parse_stored_json(snapshots.getColumn(3).getString());
+            layout = parse_stored_json(snapshots.getColumn(3).getString());
         } catch (const nlohmann::ordered_json::parse_error&) {
             continue; // unreadable layouts are left as they are
         }
-        if (!rename_app_in_records(records, old_name, new_name))
+        if (!rename_app_in_layout(layout, old_app, new_app))
             continue;
-        sql::bind_all(update, to_stored_json(records), snapshots.getColumn(0).getInt64());
+        sql::bind_all(update, to_stored_json(layout), snapshots.getColumn(0).getInt64());
         update.exec();
         update.reset();
         ++changed_rows;

@@ -5,7 +5,7 @@
 #include "core/json_text.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
-#include "window_management/window_records.h"
+#include "core/database/window_records.h"
 
 #include <limits>
 

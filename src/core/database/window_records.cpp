@@ -1,4 +1,4 @@
-#include "window_management/window_records.h"
+#include "core/database/window_records.h"
 
 #include "core/errors.h"
 #include "core/json_text.h"
@@ -323,6 +323,26 @@ Json AppIdentity::to_json() const
     put(object, "source", source);
     put_extras(object, extras);
     return object;
+}
+
+bool rename_app_in_layout(nlohmann::ordered_json& layout, const QString& old_app,
+                          const QString& new_app)
+{
+    if (!layout.is_array())
+        return false;
+    const std::string old_name = to_json_string(old_app);
+    bool changed = false;
+    for (auto& record : layout) {
+        if (!record.is_object())
+            continue;
+        const auto app = record.find("app");
+        if (app != record.end() && app->is_string() &&
+            app->get_ref<const std::string&>() == old_name) {
+            *app = to_json_string(new_app);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 } // namespace korvane

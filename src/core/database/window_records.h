@@ -67,6 +67,12 @@ std::vector<WindowRecord> parse_window_records(const nlohmann::ordered_json& val
 std::vector<WindowRecord> parse_window_records(const QString& text);
 nlohmann::ordered_json window_records_to_json(const std::vector<WindowRecord>& records);
 
+// Gives `new_app` to every record of a stored layout whose "app" is exactly `old_app` and leaves
+// everything else as written, records this program cannot read included. False when `layout` is
+// not a layout (the timer positions, for one) or names no such record.
+bool rename_app_in_layout(nlohmann::ordered_json& layout, const QString& old_app,
+                          const QString& new_app);
+
 // The timer window's own entry in a saved layout; every restore skips it.
 inline constexpr char COMPACT_TIMER_APP[] = "CompactTimer";
 
