@@ -1,10 +1,24 @@
 #include "app/command_line.h"
 
+#include <QFile>
+
 namespace korvane {
 
 namespace {
 
 const QString DB_PATH_OPTION = QStringLiteral("--db-path");
+
+// Names that SQLite would turn into a database living only until exit: everything the user did
+// would be lost, and a connection reset would switch to a new empty one mid-run.
+std::optional<QString> db_path_error(const QString& db_path)
+{
+    if (db_path.isEmpty())
+        return QStringLiteral("argument --db-path: expected a file name");
+    if (db_path == u":memory:")
+        return QStringLiteral("argument --db-path: ':memory:' is no file; the library would be "
+                              "lost at exit");
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -34,8 +48,34 @@ CommandLine parse_command_line(const QStringList& arguments)
     if (!unrecognized.isEmpty()) {
         result.outcome = CommandLine::Outcome::UsageError;
         result.error = QStringLiteral("unrecognized arguments: ") + unrecognized.join(u' ');
+    } else if (result.db_path) {
+        if (const std::optional<QString> error = db_path_error(*result.db_path)) {
+            result.outcome = CommandLine::Outcome::UsageError;
+            result.error = *error;
+        }
     }
     return result;
+}
+
+CommandLine parse_command_line(int argc, const char* const argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        const QString argument = QFile::decodeName(raw);
+        // A name that does not survive decoding (invalid in the file-name encoding) would open
+        // or create another file than the one named.
+        if (QFile::encodeName(argument) != raw) {
+            CommandLine result;
+            result.outcome = CommandLine::Outcome::UsageError;
+            result.error =
+                QStringLiteral("argument %1: not valid in the file name encoding (UTF-8)")
+                    .arg(argument);
+            return result;
+        }
+        arguments << argument;
+    }
+    return parse_command_line(arguments);
 }
 
 QString usage_line(const QString& program)

@@ -3,19 +3,32 @@
 #include "app/command_line.h"
 #include "core/app_paths.h"
 #include "core/database/store.h"
+#include "core/errors.h"
 #include "core/logging.h"
 #include "core/utils/system_adapter.h"
 #include "ui/application/guarded_application.h"
 #include "ui/desktop/desktop_url_opener.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 using namespace korvane;
 
 namespace {
+
+// A closed standard output (a pager quit early, a pipe to a finished reader) must fail the write,
+// not end the program silently.
+void ignore_broken_pipes()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 void write_to(FILE* stream, const QString& text)
 {
@@ -28,6 +41,7 @@ void write_to(FILE* stream, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    ignore_broken_pipes();
     try {
         logging::configure_logging(app_data_dir());
     } catch (const std::exception& error) {
@@ -35,11 +49,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-    const CommandLine command_line = parse_command_line(arguments);
+    const QString program = QFileInfo(QFile::decodeName(argv[0])).fileName();
+    const CommandLine command_line = parse_command_line(argc, argv);
     switch (command_line.outcome) {
     case CommandLine::Outcome::Help:
         write_to(stdout, help_text(program));
@@ -61,11 +72,25 @@ int main(int argc, char* argv[])
         logging::console_print(QStringLiteral("[KVA] Using default database: %1").arg(db_path));
     }
 
+    // One running copy per library: a second one would work on the same rows unseen. The lock
+    // lives beside the library for the whole run; the lock of a copy that died is taken over.
+    QLockFile lock(QFileInfo(db_path).absoluteFilePath() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
+        logging::get_logger().error(
+            QStringLiteral("Korvane is already running with the library %1.").arg(db_path));
+        return 1;
+    }
+    // Without a lock (a read-only or missing directory) the Store tells what is wrong.
+
     // The library is opened before any Qt object exists; a library that cannot be opened ends
     // the run before anything is shown.
     std::unique_ptr<Store> store;
     try {
         store = std::make_unique<Store>(db_path);
+    } catch (const ValueError& refusal) {
+        logging::get_logger().error(refusal.message());
+        return 1;
     } catch (const std::exception& error) {
         logging::get_logger().error(QStringLiteral("Cannot open the library database %1: %2")
                                         .arg(db_path, QString::fromLocal8Bit(error.what())));

@@ -13,6 +13,7 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void process_arguments_are_decoded_as_file_names();
 };
 
 void TestCommandLine::parse_data()
@@ -41,6 +42,15 @@ void TestCommandLine::parse_data()
     QTest::newRow("db path without value")
         << QStringList{"--db-path"} << Outcome::UsageError << QString()
         << "argument --db-path: expected one argument";
+    // A library that would live only until exit.
+    QTest::newRow("db path empty") << QStringList{"--db-path="} << Outcome::UsageError << QString()
+                                   << "argument --db-path: expected a file name";
+    QTest::newRow("db path empty separate")
+        << QStringList{"--db-path", ""} << Outcome::UsageError << QString()
+        << "argument --db-path: expected a file name";
+    QTest::newRow("in-memory database")
+        << QStringList{"--db-path", ":memory:"} << Outcome::UsageError << ":memory:"
+        << "argument --db-path: ':memory:' is no file; the library would be lost at exit";
 }
 
 void TestCommandLine::parse()
@@ -53,6 +63,21 @@ void TestCommandLine::parse()
     QCOMPARE(parsed.outcome, outcome);
     QCOMPARE(parsed.db_path.value_or(QString()), db_path);
     QCOMPARE(parsed.error, error);
+}
+
+void TestCommandLine::process_arguments_are_decoded_as_file_names()
+{
+    const char* const accented[] = {"korvane", "--db-path", "caf\xc3\xa9.sqlite3"};
+    const CommandLine decoded = parse_command_line(3, accented);
+    QCOMPARE(decoded.outcome, CommandLine::Outcome::Run);
+    QCOMPARE(decoded.db_path, std::optional(QString::fromUtf8("caf\xc3\xa9.sqlite3")));
+
+    // Decoding would replace the byte, and the program would open or create another file.
+    const char* const undecodable[] = {"korvane", "--db-path", "lib\xff.sqlite3"};
+    const CommandLine refused = parse_command_line(3, undecodable);
+    QCOMPARE(refused.outcome, CommandLine::Outcome::UsageError);
+    QVERIFY2(refused.error.contains("not valid in the file name encoding"),
+             qPrintable(refused.error));
 }
 
 KORVANE_TEST_MAIN(TestCommandLine)

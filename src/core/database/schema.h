@@ -13,7 +13,7 @@ struct Table {
 // readable by earlier versions: users export, import and restore whole database files.
 extern const std::array<Table, 10> TABLES;
 
-// Brings a playlists table from before sort_order up to date; fails harmlessly on any other.
+// Brings a playlists table from before sort_order up to date.
 inline constexpr char ADD_PLAYLIST_SORT_ORDER[] =
     "ALTER TABLE playlists ADD COLUMN sort_order INTEGER";
 

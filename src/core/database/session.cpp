@@ -4,11 +4,17 @@
 
 namespace korvane {
 
-Session::Session(std::unique_ptr<SQLite::Database> connection, Release release)
+Session::Session(std::unique_ptr<SQLite::Database> connection, Release release, Mode mode)
     : connection_(std::move(connection))
     , release_(std::move(release))
+    , mode_(mode)
 {
-    connection_->exec("BEGIN");
+}
+
+void Session::begin_if_idle()
+{
+    if (sqlite3_get_autocommit(connection_->getHandle()) != 0)
+        connection_->exec(mode_ == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Session::~Session()
@@ -28,8 +34,8 @@ Session::~Session()
 
 void Session::commit()
 {
-    connection_->exec("COMMIT");
-    connection_->exec("BEGIN");
+    if (sqlite3_get_autocommit(connection_->getHandle()) == 0)
+        connection_->exec("COMMIT");
 }
 
 } // namespace korvane

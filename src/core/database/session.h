@@ -11,14 +11,21 @@
 
 namespace korvane {
 
-// One unit of work on a pooled connection: a transaction that begins when the session opens.
-// commit() makes its changes durable and begins the next transaction; whatever is not committed
-// when the session ends is rolled back. Database errors propagate as SQLite::Exception.
+// One unit of work on a pooled connection: a transaction that begins with its first statement.
+// commit() makes its changes durable; the next statement begins the next transaction. Whatever is
+// not committed when the session ends is rolled back. Database errors propagate as
+// SQLite::Exception.
+//
+// A Write session takes the write lock with its first statement (BEGIN IMMEDIATE): a transaction
+// that reads first and writes later could otherwise meet another program's write and fail at
+// once with "database is locked", since SQLite cannot wait for that lock without risking a
+// deadlock. A Read session (BEGIN DEFERRED) never blocks other writers.
 class Session {
 public:
     using Release = std::function<void(std::unique_ptr<SQLite::Database>)>;
+    enum class Mode { Write, Read };
 
-    Session(std::unique_ptr<SQLite::Database> connection, Release release);
+    Session(std::unique_ptr<SQLite::Database> connection, Release release, Mode mode);
     Session(Session&&) noexcept = default;
     Session& operator=(Session&&) = delete;
     ~Session();
@@ -29,6 +36,7 @@ public:
     template <typename... Args>
     SQLite::Statement query(const std::string& sql_text, const Args&... args)
     {
+        begin_if_idle();
         SQLite::Statement stmt(*connection_, sql_text);
         sql::bind_all(stmt, args...);
         return stmt;
@@ -46,8 +54,11 @@ public:
     void commit();
 
 private:
+    void begin_if_idle();
+
     std::unique_ptr<SQLite::Database> connection_;
     Release release_;
+    Mode mode_;
 };
 
 } // namespace korvane

@@ -1,6 +1,11 @@
 #include "core/database/sql.h"
 
+#include "core/errors.h"
+
+#include <QStringDecoder>
 #include <QTimeZone>
+
+#include <limits>
 
 namespace korvane::sql {
 
@@ -32,6 +37,38 @@ std::optional<QDateTime> parse_plain_timestamp(const QString& stored)
 }
 
 } // namespace
+
+const QString& stored_text(const QString& value, const char* field)
+{
+    if (!value.isValidUtf16()) {
+        throw ValueError(QStringLiteral("The %1 contains text that cannot be stored.")
+                             .arg(QString::fromUtf8(field)));
+    }
+    return value;
+}
+
+std::string utf8(const QString& value)
+{
+    if (!value.isValidUtf16())
+        throw ValueError(QStringLiteral("The text contains characters that cannot be stored."));
+    return value.toStdString();
+}
+
+QString text(const SQLite::Column& column)
+{
+    const char* bytes = column.getText(""); // before getBytes(), which measures the converted text
+    // Each column on its own (Stateless), a leading U+FEFF kept as text (ConvertInitialBom).
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, column.getBytes()));
+}
+
+int next_int(qint64 last, const QString& what)
+{
+    if (last >= std::numeric_limits<int>::max())
+        throw ValueError(QStringLiteral("The %1 has no room for another entry.").arg(what));
+    return static_cast<int>(last + 1);
+}
 
 QDateTime parse_timestamp(const QString& stored)
 {

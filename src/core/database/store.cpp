@@ -2,8 +2,13 @@
 
 #include "core/database/schema.h"
 #include "core/database/store_support.h"
+#include "core/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 namespace korvane {
 
@@ -25,11 +30,60 @@ const DefaultTag DEFAULT_TAGS[] = {
 // Matches the usual driver's wait for a lock held by another connection.
 constexpr int BUSY_TIMEOUT_MS = 5000;
 
+// The name SQLite is given: absolute, so that a name such as "file:notes.sqlite3" is never read
+// as a URI, and in the file-system encoding.
+std::string file_system_name(const QString& db_path)
+{
+    if (db_path.isEmpty())
+        throw ValueError(QStringLiteral("No library file was named."));
+    return QFile::encodeName(QFileInfo(db_path).absoluteFilePath()).toStdString();
+}
+
+// SQLite would take a device, a FIFO or a directory for a database (and, run by root, leave a
+// journal beside /dev/null).
+void refuse_non_regular_file(const QString& db_path)
+{
+    const QFileInfo info(db_path);
+    if (info.exists() && !info.isFile())
+        throw ValueError(QStringLiteral("The library %1 is not a regular file.").arg(db_path));
+}
+
+// Whether the database holds schema objects of its own but no assets table: another program's
+// file, which must not gain our tables.
+bool holds_foreign_schema(SQLite::Database& db)
+{
+    SQLite::Statement check(
+        db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name NOT LIKE 'sqlite!_%' ESCAPE "
+            "'!') AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+            "'assets')");
+    return check.executeStep() && check.getColumn(0).getInt() != 0;
+}
+
+void prepare_connection(SQLite::Database& connection)
+{
+    connection.exec("PRAGMA foreign_keys=ON");
+    connection.exec("PRAGMA synchronous=FULL");
+    connection.exec("PRAGMA journal_mode=DELETE");
+}
+
 } // namespace
 
 Store::Store(const QString& db_path)
     : db_path_(db_path)
+    , file_name_(file_system_name(db_path))
 {
+    refuse_non_regular_file(db_path_);
+    // The first connection looks at the schema before anything writes to the file (setting the
+    // journal mode rewrites the header of a WAL database).
+    std::unique_ptr<SQLite::Database> first = _connect();
+    if (holds_foreign_schema(*first)) {
+        throw ValueError(QStringLiteral("The file %1 is not a Korvane library: it holds another "
+                                        "program's data. Choose another file.")
+                             .arg(db_path_));
+    }
+    prepare_connection(*first);
+    idle_connections_.push_back(std::move(first));
+
     _create_tables();
     _migrate();
     _seed_default_tags();
@@ -37,17 +91,38 @@ Store::Store(const QString& db_path)
 
 Store::~Store() = default;
 
-std::unique_ptr<SQLite::Database> Store::_open_connection() const
+std::unique_ptr<SQLite::Database> Store::_connect() const
 {
     auto connection = std::make_unique<SQLite::Database>(
-        db_path_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
-    connection->exec("PRAGMA foreign_keys=ON");
-    connection->exec("PRAGMA synchronous=FULL");
-    connection->exec("PRAGMA journal_mode=DELETE");
+        file_name_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+    // SQLite falls back to reading when the file cannot be opened for writing (read-only file,
+    // immutable file, read-only mount); every change would fail later.
+    if (sqlite3_db_readonly(connection->getHandle(), "main") == 1) {
+        throw ValueError(
+            QStringLiteral("The library %1 is read-only: Korvane cannot save changes to it.")
+                .arg(db_path_));
+    }
+    return connection;
+}
+
+std::unique_ptr<SQLite::Database> Store::_open_connection() const
+{
+    std::unique_ptr<SQLite::Database> connection = _connect();
+    prepare_connection(*connection);
     return connection;
 }
 
 Session Store::session()
+{
+    return _session(Session::Mode::Write);
+}
+
+Session Store::read_session()
+{
+    return _session(Session::Mode::Read);
+}
+
+Session Store::_session(Session::Mode mode)
 {
     std::unique_ptr<SQLite::Database> connection;
     if (idle_connections_.empty()) {
@@ -57,10 +132,12 @@ Session Store::session()
         idle_connections_.pop_back();
     }
     const int generation = pool_generation_;
-    return Session(std::move(connection),
-                   [this, generation](std::unique_ptr<SQLite::Database> released) {
-                       _release_connection(std::move(released), generation);
-                   });
+    return Session(
+        std::move(connection),
+        [this, generation](std::unique_ptr<SQLite::Database> released) {
+            _release_connection(std::move(released), generation);
+        },
+        mode);
 }
 
 void Store::_release_connection(std::unique_ptr<SQLite::Database> connection, int generation)
@@ -79,7 +156,8 @@ void Store::_update_timer_mode(const char* table, qint64 id, const QString& time
 {
     {
         Session s = session();
-        s.exec(std::string("UPDATE ") + table + " SET timer_mode = ? WHERE id = ?", timer_mode, id);
+        s.exec(std::string("UPDATE ") + table + " SET timer_mode = ? WHERE id = ?",
+               sql::stored_text(timer_mode, "timer mode"), id);
         s.commit();
     }
     // After a timer-mode change every later operation starts on a freshly opened connection.
@@ -96,13 +174,19 @@ void Store::_create_tables()
 
 void Store::_migrate()
 {
+    // Only a missing column is added; any other failure (a lock held by another program, say)
+    // stops the opening instead of leaving every playlist listing to fail later.
     Session s = session();
-    try {
-        s.exec(schema::ADD_PLAYLIST_SORT_ORDER);
-        s.commit();
-    } catch (const SQLite::Exception&) {
-        // Every database made by this version already has the column.
-    }
+    const bool has_sort_order = [&s] {
+        SQLite::Statement check =
+            s.query("SELECT EXISTS (SELECT 1 FROM "
+                    "pragma_table_info('playlists') WHERE name = 'sort_order')");
+        return store_support::query_is_true(check);
+    }();
+    if (has_sort_order)
+        return;
+    s.exec(schema::ADD_PLAYLIST_SORT_ORDER);
+    s.commit();
 }
 
 void Store::_seed_default_tags()

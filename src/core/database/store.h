@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -22,7 +23,10 @@ namespace korvane {
 class Store {
 public:
     // Opens or creates the database, creates missing tables, runs the migration and seeds the
-    // default tags. Throws when the file cannot be opened or created.
+    // default tags. `db_path` is a plain file name (never an SQLite URI), relative to the current
+    // directory unless absolute. Throws ValueError for what is no library of ours and never
+    // touches it: a device, FIFO or directory, a read-only file, another program's database
+    // (tables but no assets); throws SQLite::Exception when the file cannot be opened or created.
     explicit Store(const QString& db_path);
     ~Store();
     Store(const Store&) = delete;
@@ -30,8 +34,10 @@ public:
 
     const QString& db_path() const { return db_path_; }
 
-    // A new unit of work (see Session).
+    // A new unit of work that may write (see Session).
     Session session();
+    // A new unit of work that only reads.
+    Session read_session();
 
     // Closes every pooled connection; the next operation opens a fresh one.
     void reset_connections();
@@ -149,7 +155,9 @@ public:
                                 const QString& extension);
 
 private:
+    std::unique_ptr<SQLite::Database> _connect() const;
     std::unique_ptr<SQLite::Database> _open_connection() const;
+    Session _session(Session::Mode mode);
     void _release_connection(std::unique_ptr<SQLite::Database> connection, int generation);
     void _create_tables();
     void _migrate();
@@ -158,6 +166,7 @@ private:
     void _update_timer_mode(const char* table, qint64 id, const QString& timer_mode);
 
     QString db_path_;
+    std::string file_name_; // absolute, in the file-system encoding
     std::vector<std::unique_ptr<SQLite::Database>> idle_connections_;
     int pool_generation_ = 0; // connections opened before a reset are closed, not pooled
 };

@@ -38,7 +38,7 @@ std::vector<Asset> Store::add_assets(const QStringList& paths)
     std::vector<Asset> added;
     for (const QString& path : paths) {
         Asset asset;
-        asset.path = make_absolute(path);
+        asset.path = make_absolute(sql::stored_text(path, "path"));
         asset.name = path_stem(asset.path);
         asset.kind = detect_kind(asset.path);
         asset.settings = defaults;
@@ -79,8 +79,9 @@ std::optional<Asset> Store::add_asset(const QString& name, const QString& path, 
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING "
                     "RETURNING ") +
             rows::ASSET_COLUMNS,
-        name, path, kind, notes, defaults.practice_time, defaults.bpm, defaults.subdivision,
-        defaults.time_signature, defaults.timer_mode);
+        sql::stored_text(name, "name"), sql::stored_text(path, "path"),
+        sql::stored_text(kind, "kind"), sql::stored_text(notes, "notes"), defaults.practice_time,
+        defaults.bpm, defaults.subdivision, defaults.time_signature, defaults.timer_mode);
     std::optional<Asset> added = first_row(insert, rows::read_asset);
     insert.reset();
     if (added)
@@ -90,7 +91,7 @@ std::optional<Asset> Store::add_asset(const QString& name, const QString& path, 
 
 std::vector<qint64> Store::get_assets_by_paths(const QStringList& paths)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement find = s.query("SELECT id FROM assets WHERE path = ?");
     std::vector<qint64> ids;
     for (const QString& path : paths) {
@@ -104,7 +105,7 @@ std::vector<qint64> Store::get_assets_by_paths(const QStringList& paths)
 
 std::vector<Asset> Store::list_assets()
 {
-    Session s = session();
+    Session s = read_session();
     // Read in table order and sort the records here: with no index on created_at, SQLite would
     // sort whole rows, and a large library spills that sort to temporary files.
     SQLite::Statement read = s.query(select_from(rows::ASSET_COLUMNS, "assets", ""));
@@ -115,7 +116,7 @@ std::vector<Asset> Store::list_assets()
 
 int Store::count_assets()
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement count = s.query("SELECT COUNT(*) FROM assets");
     count.executeStep();
     return count.getColumn(0).getInt();
@@ -123,7 +124,7 @@ int Store::count_assets()
 
 std::optional<Asset> Store::get_asset(qint64 asset_id)
 {
-    Session s = session();
+    Session s = read_session();
     return read_asset_by_id(s, asset_id);
 }
 
@@ -132,7 +133,7 @@ std::optional<Asset> Store::get_asset_by_path(const QString& path)
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(select_from(rows::ASSET_COLUMNS, "assets", "WHERE path = ?"), trimmed);
     return first_row(read, rows::read_asset);
@@ -148,7 +149,7 @@ void Store::update_practice_time(qint64 asset_id, int minutes)
 void Store::update_asset_notes(qint64 asset_id, const QString& notes)
 {
     Session s = session();
-    s.exec("UPDATE assets SET notes = ? WHERE id = ?", notes, asset_id);
+    s.exec("UPDATE assets SET notes = ? WHERE id = ?", sql::stored_text(notes, "notes"), asset_id);
     s.commit();
 }
 
@@ -158,7 +159,7 @@ void Store::update_asset_url(qint64 asset_id, const QString& new_url)
     const std::optional<Asset> asset = read_asset_by_id(s, asset_id);
     if (!asset)
         return;
-    const QString url = new_url.trimmed();
+    const QString url = sql::stored_text(new_url, "URL").trimmed();
     if (url.isEmpty() || url == asset->path)
         return;
     SQLite::Statement clash =
@@ -191,7 +192,7 @@ void Store::delete_asset(qint64 asset_id)
 
 AssetUsage Store::get_asset_usage(qint64 asset_id)
 {
-    Session s = session();
+    Session s = read_session();
     AssetUsage usage;
     SQLite::Statement collections =
         s.query("SELECT DISTINCT collections.name FROM collections "
@@ -211,7 +212,7 @@ AssetUsage Store::get_asset_usage(qint64 asset_id)
 
 QStringList Store::get_asset_playlists_via_collections(qint64 asset_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement playlists =
         s.query("SELECT DISTINCT playlists.name FROM playlists "
                 "JOIN playlist_items ON playlist_items.playlist_id = playlists.id "
@@ -226,15 +227,15 @@ void Store::update_metronome_everywhere(qint64 asset_id, int bpm, const QString&
 {
     Session s = session();
     store_support::update_metronome_everywhere(s, store_support::ASSETS, asset_id, bpm,
-                                               subdivision);
+                                               sql::stored_text(subdivision, "subdivision"));
     s.commit();
 }
 
 void Store::update_asset_time_signature(qint64 asset_id, const QString& time_signature)
 {
     Session s = session();
-    store_support::update_time_signature_everywhere(s, store_support::ASSETS, asset_id,
-                                                    time_signature);
+    store_support::update_time_signature_everywhere(
+        s, store_support::ASSETS, asset_id, sql::stored_text(time_signature, "time signature"));
     s.commit();
 }
 

@@ -16,7 +16,7 @@ const std::string SELECT_COLLECTION_BY_ID =
 // Appends members at the positions after `last_position`, skipping assets that are already
 // members (also those appended earlier in the same call).
 void append_members(Session& s, qint64 collection_id, const std::vector<qint64>& asset_ids,
-                    int last_position, QSet<qint64> members)
+                    qint64 last_position, QSet<qint64> members)
 {
     SQLite::Statement insert = s.query(
         "INSERT INTO collection_items (collection_id, asset_id, position) VALUES (?, ?, ?)");
@@ -24,7 +24,8 @@ void append_members(Session& s, qint64 collection_id, const std::vector<qint64>&
         if (members.contains(asset_id))
             continue;
         members.insert(asset_id);
-        sql::bind_all(insert, collection_id, asset_id, ++last_position);
+        last_position = sql::next_int(last_position, QStringLiteral("collection"));
+        sql::bind_all(insert, collection_id, asset_id, last_position);
         insert.exec();
         insert.reset();
     }
@@ -38,8 +39,8 @@ Collection Store::create_collection(const QString& name, const std::vector<qint6
     Session s = session();
     s.exec("INSERT INTO collections (name, practice_time, default_bpm, metronome_subdivision, "
            "time_signature, timer_mode) VALUES (?, ?, ?, ?, ?, ?)",
-           name, defaults.practice_time, defaults.bpm, defaults.subdivision,
-           defaults.time_signature, defaults.timer_mode);
+           sql::stored_text(name, "name"), defaults.practice_time, defaults.bpm,
+           defaults.subdivision, defaults.time_signature, defaults.timer_mode);
     const qint64 collection_id = s.last_insert_id();
     append_members(s, collection_id, asset_ids, -1, {});
     SQLite::Statement read = s.query(SELECT_COLLECTION_BY_ID, collection_id);
@@ -51,7 +52,7 @@ Collection Store::create_collection(const QString& name, const std::vector<qint6
 
 std::vector<Collection> Store::list_collections()
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(
         select_from(rows::COLLECTION_COLUMNS, "collections", "ORDER BY created_at DESC, id DESC"));
     return all_rows(read, rows::read_collection);
@@ -59,7 +60,7 @@ std::vector<Collection> Store::list_collections()
 
 std::optional<Collection> Store::get_collection_by_name(const QString& name)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(select_from(rows::COLLECTION_COLUMNS, "collections", "WHERE name = ?"), name);
     return first_row(read, rows::read_collection);
@@ -67,14 +68,14 @@ std::optional<Collection> Store::get_collection_by_name(const QString& name)
 
 std::optional<Collection> Store::get_collection(qint64 collection_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(SELECT_COLLECTION_BY_ID, collection_id);
     return first_row(read, rows::read_collection);
 }
 
 std::vector<CollectionItem> Store::get_collection_items(qint64 collection_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(
         std::string("SELECT ") + rows::COLLECTION_ITEM_COLUMNS + ", " + rows::ASSET_COLUMNS +
             " FROM collection_items LEFT JOIN assets ON assets.id = "
@@ -97,10 +98,10 @@ void Store::add_assets_to_collection(qint64 collection_id, const std::vector<qin
     SQLite::Statement read = s.query(
         "SELECT asset_id, position FROM collection_items WHERE collection_id = ?", collection_id);
     QSet<qint64> members;
-    int last_position = -1;
+    qint64 last_position = -1;
     while (read.executeStep()) {
         members.insert(read.getColumn(0).getInt64());
-        last_position = std::max(last_position, read.getColumn(1).getInt());
+        last_position = std::max<qint64>(last_position, read.getColumn(1).getInt64());
     }
     append_members(s, collection_id, asset_ids, last_position, std::move(members));
     s.commit();
@@ -135,7 +136,7 @@ void Store::delete_collection(qint64 collection_id)
 
 QStringList Store::get_collection_playlists(qint64 collection_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement playlists =
         s.query("SELECT DISTINCT playlists.name FROM playlists "
                 "JOIN playlist_items ON playlist_items.playlist_id = playlists.id "
@@ -147,7 +148,7 @@ QStringList Store::get_collection_playlists(qint64 collection_id)
 
 QHash<qint64, int> Store::collection_member_counts()
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query("SELECT collection_id, COUNT(*) FROM collection_items GROUP BY collection_id");
     QHash<qint64, int> counts;
@@ -167,22 +168,24 @@ void Store::update_collection_metronome(qint64 collection_id, int bpm, const QSt
 {
     Session s = session();
     store_support::update_metronome_everywhere(s, store_support::COLLECTIONS, collection_id, bpm,
-                                               subdivision);
+                                               sql::stored_text(subdivision, "subdivision"));
     s.commit();
 }
 
 void Store::update_collection_notes(qint64 collection_id, const QString& notes)
 {
     Session s = session();
-    s.exec("UPDATE collections SET notes = ? WHERE id = ?", notes, collection_id);
+    s.exec("UPDATE collections SET notes = ? WHERE id = ?", sql::stored_text(notes, "notes"),
+           collection_id);
     s.commit();
 }
 
 void Store::update_collection_time_signature(qint64 collection_id, const QString& time_signature)
 {
     Session s = session();
-    store_support::update_time_signature_everywhere(s, store_support::COLLECTIONS, collection_id,
-                                                    time_signature);
+    store_support::update_time_signature_everywhere(
+        s, store_support::COLLECTIONS, collection_id,
+        sql::stored_text(time_signature, "time signature"));
     s.commit();
 }
 

@@ -83,8 +83,8 @@ void renumber_all_playlists(Session& s)
 Playlist Store::create_playlist(const QString& name, const QString& description)
 {
     Session s = session();
-    s.exec("INSERT INTO playlists (name, description, archived) VALUES (?, ?, 0)", name,
-           description);
+    s.exec("INSERT INTO playlists (name, description, archived) VALUES (?, ?, 0)",
+           sql::stored_text(name, "name"), sql::stored_text(description, "description"));
     SQLite::Statement read = s.query(SELECT_PLAYLIST_BY_ID, s.last_insert_id());
     read.executeStep();
     Playlist created = rows::read_playlist(read);
@@ -94,7 +94,7 @@ Playlist Store::create_playlist(const QString& name, const QString& description)
 
 bool Store::rename_playlist(qint64 playlist_id, const QString& new_name)
 {
-    const QString name = new_name.trimmed();
+    const QString name = sql::stored_text(new_name, "name").trimmed();
     if (name.isEmpty())
         return false;
     Session s = session();
@@ -120,7 +120,7 @@ void Store::delete_playlist(qint64 playlist_id)
 
 std::vector<Playlist> Store::list_playlists()
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(select_from(rows::PLAYLIST_COLUMNS, "playlists",
                             "WHERE archived = 0 ORDER BY sort_order IS NULL, sort_order, "
@@ -143,7 +143,7 @@ void Store::reorder_playlists(const std::vector<qint64>& playlist_ids)
 
 std::vector<Playlist> Store::list_archived_playlists()
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(select_from(rows::PLAYLIST_COLUMNS, "playlists",
                             "WHERE archived = 1 ORDER BY archived_at DESC, id DESC"));
@@ -167,7 +167,7 @@ void Store::restore_playlist(qint64 playlist_id)
 
 std::optional<Playlist> Store::get_playlist(qint64 playlist_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(SELECT_PLAYLIST_BY_ID, playlist_id);
     return first_row(read, rows::read_playlist);
 }
@@ -190,7 +190,7 @@ void Store::add_to_playlist(qint64 playlist_id, const std::vector<qint64>& ids,
         s.query("SELECT COALESCE(MAX(position), -1) FROM playlist_items WHERE playlist_id = ?",
                 playlist_id);
     last.executeStep();
-    int position = last.getColumn(0).getInt();
+    qint64 position = last.getColumn(0).getInt64();
 
     SQLite::Statement source =
         s.query(std::string("SELECT practice_time, default_bpm, metronome_subdivision FROM ") +
@@ -211,7 +211,8 @@ void Store::add_to_playlist(qint64 playlist_id, const std::vector<qint64>& ids,
                 subdivision = stored;
         }
         source.reset();
-        sql::bind_all(insert, playlist_id, item_type, id, ++position, minutes, bpm, subdivision);
+        position = sql::next_int(position, QStringLiteral("playlist"));
+        sql::bind_all(insert, playlist_id, item_type, id, position, minutes, bpm, subdivision);
         insert.exec();
         insert.reset();
     }
@@ -220,7 +221,7 @@ void Store::add_to_playlist(qint64 playlist_id, const std::vector<qint64>& ids,
 
 std::vector<PlaylistItem> Store::playlist_items(qint64 playlist_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(SELECT_ATTACHED_ITEMS + "WHERE playlist_items.playlist_id = ? "
                                         "ORDER BY playlist_items.position, playlist_items.id",
@@ -254,7 +255,7 @@ void Store::delete_playlist_items(const std::vector<qint64>& item_ids)
 
 std::optional<PlaylistItem> Store::get_playlist_item_by_id(qint64 item_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(SELECT_ATTACHED_ITEMS + "WHERE playlist_items.id = ?", item_id);
     if (!read.executeStep())
@@ -264,7 +265,7 @@ std::optional<PlaylistItem> Store::get_playlist_item_by_id(qint64 item_id)
 
 std::optional<PlaylistItem> Store::get_playlist_item(qint64 item_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(
         select_from(rows::PLAYLIST_ITEM_COLUMNS, "playlist_items", "WHERE id = ?"), item_id);
     return first_row(read, rows::read_playlist_item);
@@ -299,7 +300,8 @@ void Store::update_playlist_item_practice_time(qint64 playlist_item_id, int minu
 void Store::update_playlist_item_notes(qint64 playlist_item_id, const QString& notes)
 {
     Session s = session();
-    s.exec("UPDATE playlist_items SET notes = ? WHERE id = ?", notes, playlist_item_id);
+    s.exec("UPDATE playlist_items SET notes = ? WHERE id = ?", sql::stored_text(notes, "notes"),
+           playlist_item_id);
     s.commit();
 }
 

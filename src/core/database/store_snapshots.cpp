@@ -51,11 +51,12 @@ WindowSnapshot Store::save_window_snapshot(const QString& ref_type, qint64 ref_i
         id = find.getColumn(0).getInt64();
         s.exec("UPDATE window_snapshots SET snapshot_data = ?, updated_at = CURRENT_TIMESTAMP "
                "WHERE id = ?",
-               snapshot_data, id);
+               sql::stored_text(snapshot_data, "snapshot data"), id);
     } else {
         s.exec("INSERT INTO window_snapshots (ref_type, ref_id, snapshot_name, snapshot_data) "
                "VALUES (?, ?, ?, ?)",
-               ref_type, ref_id, snapshot_name, snapshot_data);
+               ref_type, ref_id, sql::stored_text(snapshot_name, "snapshot name"),
+               sql::stored_text(snapshot_data, "snapshot data"));
         id = s.last_insert_id();
     }
     SQLite::Statement read =
@@ -70,7 +71,7 @@ std::optional<WindowSnapshot>
 Store::get_window_snapshot(const QString& ref_type, qint64 ref_id,
                            const std::optional<QString>& snapshot_name)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(SELECT_SNAPSHOT_BY_KEY, ref_type, ref_id, snapshot_name);
     return first_row(read, rows::read_window_snapshot);
 }
@@ -87,7 +88,7 @@ void Store::delete_window_snapshot(const QString& ref_type, qint64 ref_id,
 
 std::optional<nlohmann::ordered_json> Store::get_app_identity(const QString& configured_app_key)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query("SELECT identity_data FROM app_launch_identity WHERE configured_app_key = ?",
                 configured_app_key);
@@ -99,6 +100,7 @@ std::optional<nlohmann::ordered_json> Store::get_app_identity(const QString& con
 void Store::save_app_identity(const QString& configured_app_key,
                               const nlohmann::ordered_json& identity_data)
 {
+    sql::stored_text(configured_app_key, "application key");
     const QString text = to_stored_json(identity_data);
     Session s = session();
     const int updated = s.exec("UPDATE app_launch_identity SET identity_data = ?, "
@@ -115,6 +117,7 @@ int Store::rename_app_in_snapshots(const QString& old_app, const QString& new_ap
                                    const QString& extension)
 {
     const QString wanted = extension.toLower();
+    sql::stored_text(new_app, "application name");
 
     Session s = session();
     const QSet<qint64> collections = collections_holding(s, wanted);

@@ -16,7 +16,7 @@ const std::string SELECT_TAG_BY_NAME =
 
 std::vector<TagDefinition> Store::list_tag_definitions()
 {
-    Session s = session();
+    Session s = read_session();
     // Definitions without an order sort first, as NULL does in SQLite.
     SQLite::Statement read = s.query(
         select_from(rows::TAG_DEFINITION_COLUMNS, "tag_definitions", "ORDER BY display_order, id"));
@@ -25,7 +25,7 @@ std::vector<TagDefinition> Store::list_tag_definitions()
 
 std::optional<TagDefinition> Store::get_tag_definition(const QString& tag_name)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(SELECT_TAG_BY_NAME, tag_name);
     return first_row(read, rows::read_tag_definition);
 }
@@ -39,11 +39,13 @@ TagDefinition store_support::insert_tag_definition(Session& s, const QString& na
         SQLite::Statement max_order =
             s.query("SELECT COALESCE(MAX(display_order), 0) FROM tag_definitions");
         max_order.executeStep();
-        display_order = max_order.getColumn(0).getInt() + 1;
+        display_order =
+            sql::next_int(max_order.getColumn(0).getInt64(), QStringLiteral("tag list"));
     }
     s.exec("INSERT INTO tag_definitions (name, color, icon, display_order, is_system) "
            "VALUES (?, ?, ?, ?, 0)",
-           name.toLower(), color, icon, display_order);
+           sql::stored_text(name, "tag name").toLower(), sql::stored_text(color, "colour"),
+           sql::stored_text(icon, "icon"), display_order);
     SQLite::Statement read =
         s.query(select_from(rows::TAG_DEFINITION_COLUMNS, "tag_definitions", "WHERE id = ?"),
                 s.last_insert_id());
@@ -70,12 +72,15 @@ void Store::update_tag_definition(const QString& tag_name, const TagDefinitionCh
     const qint64 id = find.getColumn(0).getInt64();
     // One statement per given field keeps every value a bound parameter.
     if (changes.new_name) {
-        s.exec("UPDATE tag_definitions SET name = ? WHERE id = ?", changes.new_name->toLower(), id);
+        s.exec("UPDATE tag_definitions SET name = ? WHERE id = ?",
+               sql::stored_text(*changes.new_name, "tag name").toLower(), id);
     }
     if (changes.color)
-        s.exec("UPDATE tag_definitions SET color = ? WHERE id = ?", *changes.color, id);
+        s.exec("UPDATE tag_definitions SET color = ? WHERE id = ?",
+               sql::stored_text(*changes.color, "colour"), id);
     if (changes.icon)
-        s.exec("UPDATE tag_definitions SET icon = ? WHERE id = ?", *changes.icon, id);
+        s.exec("UPDATE tag_definitions SET icon = ? WHERE id = ?",
+               sql::stored_text(*changes.icon, "icon"), id);
     if (changes.display_order) {
         s.exec("UPDATE tag_definitions SET display_order = ? WHERE id = ?", *changes.display_order,
                id);
@@ -101,7 +106,7 @@ void Store::delete_tag_definition(const QString& tag_name)
 void Store::rename_tag(const QString& old_name, const QString& new_name)
 {
     const QString from = old_name.toLower();
-    const QString to = new_name.toLower();
+    const QString to = sql::stored_text(new_name, "tag name").toLower();
     if (from == to)
         return;
     Session s = session();
@@ -120,7 +125,7 @@ void Store::add_asset_tag(qint64 asset_id, const QString& tag_name)
     Session s = session();
     s.exec("INSERT INTO asset_tags (asset_id, tag_name) SELECT ?1, ?2 WHERE NOT EXISTS "
            "(SELECT 1 FROM asset_tags WHERE asset_id = ?1 AND tag_name = ?2)",
-           asset_id, tag_name.toLower());
+           asset_id, sql::stored_text(tag_name, "tag name").toLower());
     s.commit();
 }
 
@@ -134,7 +139,7 @@ void Store::remove_asset_tag(qint64 asset_id, const QString& tag_name)
 
 QStringList Store::get_asset_tags(qint64 asset_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query("SELECT tag_name FROM asset_tags WHERE asset_id = ? ORDER BY id", asset_id);
     QStringList names;
@@ -145,7 +150,7 @@ QStringList Store::get_asset_tags(qint64 asset_id)
 
 std::vector<Asset> Store::get_assets_by_tag(const QString& tag_name)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read =
         s.query(select_from(rows::ASSET_COLUMNS, "assets",
                             "WHERE id IN (SELECT asset_id FROM asset_tags WHERE tag_name = ?)"),
@@ -158,7 +163,7 @@ void Store::add_collection_tag(qint64 collection_id, const QString& tag_name)
     Session s = session();
     s.exec("INSERT INTO collection_tags (collection_id, tag_name) SELECT ?1, ?2 WHERE NOT EXISTS "
            "(SELECT 1 FROM collection_tags WHERE collection_id = ?1 AND tag_name = ?2)",
-           collection_id, tag_name);
+           collection_id, sql::stored_text(tag_name, "tag name"));
     s.commit();
 }
 
@@ -172,7 +177,7 @@ void Store::remove_collection_tag(qint64 collection_id, const QString& tag_name)
 
 QStringList Store::get_collection_tags(qint64 collection_id)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(
         "SELECT tag_name FROM collection_tags WHERE collection_id = ? ORDER BY id", collection_id);
     QStringList names;
@@ -183,7 +188,7 @@ QStringList Store::get_collection_tags(qint64 collection_id)
 
 std::vector<Collection> Store::get_collections_by_tag(const QString& tag_name)
 {
-    Session s = session();
+    Session s = read_session();
     SQLite::Statement read = s.query(
         select_from(rows::COLLECTION_COLUMNS, "collections",
                     "WHERE id IN (SELECT collection_id FROM collection_tags WHERE tag_name = ?)"),

@@ -1,9 +1,22 @@
-// The library file's layout, its one migration, the seeded tags and the unit of work.
+// The library file's layout, its one migration, the seeded tags, the unit of work, the files that
+// are refused, and the conventions every operation keeps (text stored exactly, int positions).
 
 #include "core/database/store.h"
+#include "core/errors.h"
+#include "store_test_helpers.h"
 #include "support/test_environment.h"
 
 #include <SQLiteCpp/Database.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
 
 using namespace korvane;
 
@@ -141,10 +154,12 @@ qint64 scalar(SQLite::Database& db, const std::string& sql)
     return stmt.getColumn(0).getInt64();
 }
 
-// A playlists table as created before the sort order existed, with one playlist in it.
+// A library from before the sort order existed, with one playlist in it.
 void write_old_library(const QString& path)
 {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE assets (id INTEGER NOT NULL, name VARCHAR NOT NULL, path TEXT NOT NULL,"
+            " PRIMARY KEY (id), UNIQUE (path))");
     db.exec("CREATE TABLE playlists (id INTEGER NOT NULL, name VARCHAR NOT NULL, description TEXT,"
             " created_at DATETIME DEFAULT (CURRENT_TIMESTAMP), archived BOOLEAN NOT NULL,"
             " archived_at DATETIME, PRIMARY KEY (id), UNIQUE (name))");
@@ -175,7 +190,123 @@ QStringList dump(const QString& path)
     return rows;
 }
 
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes a file read-only for everyone (root included) while it lives: the immutable attribute or
+// a read-only bind mount of its directory.
+class ReadOnlyLibrary {
+public:
+    enum class How { Immutable, ReadOnlyMount, Permissions };
+
+    // False when this file system or process cannot do it.
+    bool apply(How how, const QString& dir, const QString& path)
+    {
+        switch (how) {
+        case How::Immutable:
+            return set_immutable(path, true) && (immutable_ = path, true);
+        case How::ReadOnlyMount: {
+            const QByteArray target = QFile::encodeName(dir);
+            if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return false;
+            mounted_ = dir;
+            return ::mount(nullptr, target.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                           nullptr) == 0;
+        }
+        case How::Permissions:
+            // The file's mode binds everyone but root.
+            return ::geteuid() != 0 && QFile::setPermissions(path, QFileDevice::ReadOwner);
+        }
+        return false;
+    }
+
+    ~ReadOnlyLibrary()
+    {
+        if (!immutable_.isEmpty())
+            set_immutable(immutable_, false);
+        if (!mounted_.isEmpty())
+            ::umount2(QFile::encodeName(mounted_).constData(), MNT_DETACH);
+    }
+
+private:
+    static bool set_immutable(const QString& path, bool on)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString immutable_;
+    QString mounted_;
+};
+
+// An operation given user text, and the field its refusal names.
+struct UnstorableCase {
+    const char* name;
+    const char* field;
+    std::function<void(Store&, const QString&)> run;
+};
+
+const std::vector<UnstorableCase>& unstorable_cases()
+{
+    static const std::vector<UnstorableCase> cases = {
+        {"asset name", "The name",
+         [](Store& s, const QString& text) {
+             s.add_asset(text, "https://example.org/x");
+         }},
+        {"asset notes", "The notes",
+         [](Store& s, const QString& text) {
+             s.update_asset_notes(test::insert_link(s, "a"), text);
+         }},
+        {"playlist name", "The name",
+         [](Store& s, const QString& text) {
+             s.create_playlist(text);
+         }},
+        {"playlist description", "The description",
+         [](Store& s, const QString& text) {
+             s.create_playlist("Daily", text);
+         }},
+        {"playlist renamed", "The name",
+         [](Store& s, const QString& text) {
+             s.rename_playlist(s.create_playlist("Daily").id, text);
+         }},
+        {"collection name", "The name",
+         [](Store& s, const QString& text) {
+             s.create_collection(text, {});
+         }},
+        {"tag name", "The tag name",
+         [](Store& s, const QString& text) {
+             s.add_tag_definition(text);
+         }},
+        {"tag colour", "The colour",
+         [](Store& s, const QString& text) {
+             s.add_tag_definition("blues", text);
+         }},
+        {"snapshot data", "The snapshot data",
+         [](Store& s, const QString& text) {
+             s.save_window_snapshot("asset", 1, text);
+         }},
+        // A lookup for text that no row can hold is refused too, never matched against "?".
+        {"looked-up path", "The text",
+         [](Store& s, const QString& text) {
+             s.get_asset_by_path(text);
+         }},
+    };
+    return cases;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ReadOnlyLibrary::How)
 
 class TestStoreSchema : public QObject {
     Q_OBJECT
@@ -194,6 +325,21 @@ private slots:
     void uncommitted_session_is_rolled_back();
     void reset_connections_opens_fresh_connection();
     void unopenable_path_fails();
+    void migration_failure_stops_opening();
+    void write_session_keeps_other_writers_out();
+    void other_programs_database_is_refused_untouched_data();
+    void other_programs_database_is_refused_untouched();
+    void non_regular_file_is_refused_data();
+    void non_regular_file_is_refused();
+    void read_only_library_is_refused_data();
+    void read_only_library_is_refused();
+    void path_is_a_plain_file_name_data();
+    void path_is_a_plain_file_name();
+    void text_is_read_back_exactly();
+    void unstorable_text_is_refused_naming_the_field_data();
+    void unstorable_text_is_refused_naming_the_field();
+    void appending_after_largest_int_is_refused_data();
+    void appending_after_largest_int_is_refused();
 };
 
 void TestStoreSchema::new_library_has_documented_tables_data()
@@ -436,6 +582,263 @@ void TestStoreSchema::unopenable_path_fails()
 {
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(SQLite::Exception, Store(dir.filePath("missing/library.sqlite3")));
+}
+
+void TestStoreSchema::migration_failure_stops_opening()
+{
+    // Any failure other than the column being there already must stop the opening, not leave
+    // every playlist listing of the run to fail. Here "playlists" cannot take a column.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite3");
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE assets (id INTEGER NOT NULL, PRIMARY KEY (id))");
+        db.exec("CREATE VIEW playlists AS SELECT 1 AS id, 'x' AS name");
+    }
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, Store{path});
+}
+
+void TestStoreSchema::write_session_keeps_other_writers_out()
+{
+    test::TemporaryStore library;
+    SQLite::Database other(library.path().toStdString(), SQLite::OPEN_READWRITE); // no waiting
+    {
+        // A unit of work that reads and then writes holds the write lock from its first read, so
+        // another program's write cannot come between and make it fail.
+        Session s = library->session();
+        SQLite::Statement read = s.query("SELECT COUNT(*) FROM playlists");
+        read.executeStep();
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, other.exec("BEGIN IMMEDIATE"));
+        s.exec("INSERT INTO playlists (name, archived) VALUES ('Daily', 0)");
+        s.commit();
+        other.exec("BEGIN IMMEDIATE"); // released by the commit
+        other.exec("ROLLBACK");
+    }
+    // Readers stay out of writers' way.
+    Session r = library->read_session();
+    SQLite::Statement read = r.query("SELECT COUNT(*) FROM playlists");
+    read.executeStep();
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("ROLLBACK");
+}
+
+void TestStoreSchema::other_programs_database_is_refused_untouched_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("table of its own")
+        << QStringList{"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"} << true;
+    QTest::newRow("WAL database with a playlists table")
+        << QStringList{"PRAGMA journal_mode=WAL",
+                       "CREATE TABLE playlists (id INTEGER PRIMARY KEY, title TEXT)",
+                       "INSERT INTO playlists (title) VALUES ('mine')"}
+        << true;
+    QTest::newRow("only a view") << QStringList{"CREATE VIEW answer AS SELECT 42"} << true;
+    QTest::newRow("empty database") << QStringList{} << false;
+    QTest::newRow("library without its newer tables")
+        << QStringList{"CREATE TABLE assets (id INTEGER NOT NULL, name VARCHAR NOT NULL, path TEXT "
+                       "NOT NULL, PRIMARY KEY (id), UNIQUE (path))"}
+        << false;
+}
+
+void TestStoreSchema::other_programs_database_is_refused_untouched()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.sqlite3");
+    {
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        for (const QString& statement : statements)
+            db.exec(statement.toStdString());
+    }
+    const QByteArray before = file_bytes(path);
+
+    if (!refused) {
+        Store store(path);
+        QCOMPARE(store.list_tag_definitions().size(), size_t(6));
+        return;
+    }
+    try {
+        Store store(path);
+        QFAIL("another program's database was opened");
+    } catch (const ValueError& error) {
+        QVERIFY2(error.message().contains("is not a Korvane library"), qPrintable(error.message()));
+    }
+    QCOMPARE(file_bytes(path), before);
+}
+
+void TestStoreSchema::non_regular_file_is_refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("device") << "device";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("directory") << "directory";
+}
+
+void TestStoreSchema::non_regular_file_is_refused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath("library.sqlite3");
+    if (kind == "device")
+        path = "/dev/null";
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+
+    QVERIFY_THROWS_EXCEPTION(ValueError, Store{path});
+    // Nothing was created beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             kind == "device" ? QStringList() : QStringList{"library.sqlite3"});
+}
+
+void TestStoreSchema::read_only_library_is_refused_data()
+{
+    QTest::addColumn<ReadOnlyLibrary::How>("how");
+    QTest::newRow("immutable file") << ReadOnlyLibrary::How::Immutable;
+    QTest::newRow("read-only mount") << ReadOnlyLibrary::How::ReadOnlyMount;
+    QTest::newRow("read-only permissions") << ReadOnlyLibrary::How::Permissions;
+}
+
+void TestStoreSchema::read_only_library_is_refused()
+{
+    QFETCH(ReadOnlyLibrary::How, how);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite3");
+    {
+        Store first(path);
+    }
+    ReadOnlyLibrary read_only;
+    if (!read_only.apply(how, dir.path(), path))
+        QSKIP("this file system or process cannot make the library read-only that way");
+    try {
+        Store store(path);
+        QFAIL("a read-only library was opened");
+    } catch (const ValueError& error) {
+        QVERIFY2(error.message().contains(path + " is read-only"), qPrintable(error.message()));
+    }
+}
+
+void TestStoreSchema::path_is_a_plain_file_name_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file: prefix") << "file:notes.sqlite3";
+    QTest::newRow("URI parameters") << "file:library.sqlite3?nolock=1";
+}
+
+void TestStoreSchema::path_is_a_plain_file_name()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    {
+        Store store(name);
+        store.create_playlist("Daily");
+    }
+    QDir::setCurrent(previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+}
+
+void TestStoreSchema::text_is_read_back_exactly()
+{
+    test::TemporaryStore library;
+    const QString bom(QChar(0xFEFF));
+    const QString name = bom + bom + "Song";
+    const QString path = bom + "https://example.org/a";
+    const std::optional<Asset> added = library->add_asset(name, path, "url", bom);
+    QVERIFY(added);
+    QCOMPARE(added->name, name);
+    const std::optional<Asset> read = library->get_asset(added->id);
+    QCOMPARE(read->name, name);
+    QCOMPARE(read->path, path);
+    QCOMPARE(read->notes, std::optional(bom));
+}
+
+void TestStoreSchema::unstorable_text_is_refused_naming_the_field_data()
+{
+    QTest::addColumn<int>("operation");
+    for (size_t i = 0; i < unstorable_cases().size(); ++i)
+        QTest::newRow(unstorable_cases()[i].name) << int(i);
+}
+
+void TestStoreSchema::unstorable_text_is_refused_naming_the_field()
+{
+    QFETCH(int, operation);
+    const UnstorableCase& unstorable = unstorable_cases()[size_t(operation)];
+    test::TemporaryStore library;
+    const QString lone_surrogate = QString("Scales ") + QChar(0xD800);
+    try {
+        unstorable.run(library.store(), lone_surrogate);
+        QFAIL("text with a lone surrogate was accepted");
+    } catch (const ValueError& error) {
+        QVERIFY2(error.message().startsWith(QString(unstorable.field) + " contains"),
+                 qPrintable(error.message()));
+    }
+    // Nothing with the replacement character reached the library.
+    QCOMPARE(test::scalar(library.store(),
+                          "SELECT (SELECT COUNT(*) FROM assets WHERE name LIKE '%?%' OR notes LIKE "
+                          "'%?%') + (SELECT COUNT(*) FROM playlists WHERE name LIKE '%?%' OR "
+                          "description LIKE '%?%') + (SELECT COUNT(*) FROM collections) + "
+                          "(SELECT COUNT(*) FROM tag_definitions WHERE name LIKE '%?%' OR color "
+                          "LIKE '%?%') + (SELECT COUNT(*) FROM window_snapshots)"),
+             0);
+}
+
+void TestStoreSchema::appending_after_largest_int_is_refused_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("playlist") << "playlist";
+    QTest::newRow("collection") << "collection";
+    QTest::newRow("tag list") << "tag list";
+}
+
+void TestStoreSchema::appending_after_largest_int_is_refused()
+{
+    QFETCH(QString, owner);
+    test::TemporaryStore library;
+    Store& store = library.store();
+    const qint64 asset = test::insert_link(store, "a");
+    const qint64 other = test::insert_link(store, "b");
+    // The last entry of each already stands at the largest int.
+    std::function<void()> append;
+    if (owner == "playlist") {
+        const qint64 playlist = store.create_playlist("Daily").id;
+        test::insert_entry(store, playlist, "asset", asset, INT_MAX);
+        append = [&store, playlist, other] {
+            store.add_to_playlist(playlist, {other});
+        };
+    } else if (owner == "collection") {
+        const qint64 collection = store.create_collection("Set", {asset}).id;
+        test::execute(store, "UPDATE collection_items SET position = ?", INT_MAX);
+        append = [&store, collection, other] {
+            store.add_assets_to_collection(collection, {other});
+        };
+    } else {
+        test::execute(store,
+                      "UPDATE tag_definitions SET display_order = ? WHERE name = 'technique'",
+                      INT_MAX);
+        append = [&store] {
+            store.add_tag_definition("blues");
+        };
+    }
+    const auto rows = [&store] {
+        return test::scalar(store, "SELECT (SELECT COUNT(*) FROM playlist_items) + (SELECT "
+                                   "COUNT(*) FROM collection_items) + (SELECT COUNT(*) FROM "
+                                   "tag_definitions)");
+    };
+    const qint64 before = rows();
+    try {
+        append();
+        QFAIL("appended past the largest int");
+    } catch (const ValueError& error) {
+        QVERIFY2(error.message().contains(owner), qPrintable(error.message()));
+    }
+    QCOMPARE(rows(), before);
 }
 
 KORVANE_TEST_MAIN(TestStoreSchema)
