@@ -57,10 +57,14 @@ std::string utf8(const QString& value)
 QString text(const SQLite::Column& column)
 {
     const char* bytes = column.getText(""); // before getBytes(), which measures the converted text
-    // Each column on its own (Stateless), a leading U+FEFF kept as text (ConvertInitialBom).
+    const QByteArrayView utf8_bytes(bytes, column.getBytes());
+    // QString::fromUtf8 drops a leading U+FEFF; only such texts take the slower decoder that
+    // keeps it (Stateless: each column on its own).
+    if (!utf8_bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8_bytes);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(bytes, column.getBytes()));
+    return decoder.decode(utf8_bytes);
 }
 
 int next_int(qint64 last, const QString& what)
