@@ -224,7 +224,10 @@ class VirtualDesktop:
             if search.popen.poll() is None:
                 search.popen.terminate()
         ids = self.run("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$")
-        return int(ids.split()[0])
+        window = int(ids.split()[0])
+        # Framed means managed: openbox has placed the window by then.
+        self.frame_extents(window)
+        return window
 
     def geometry(self, window):
         """The window's own area (without the window manager's frame) in root coordinates."""
@@ -253,11 +256,14 @@ class VirtualDesktop:
                     inner.height + top + bottom)
 
     def move(self, window, x, y):
-        """Moves the window's frame to (x, y) and waits until the window manager did it."""
+        """Moves the window to (x, y) and waits until the window manager did it. Whether the
+        frame's corner or the window's own goes there is the window's gravity's choice."""
+        def moved():
+            inner, outer = self.geometry(window), self.outer_geometry(window)
+            return (x, y) in {(inner.x, inner.y), (outer.x, outer.y)}
+
         self.run("xdotool", "windowmove", str(window), str(x), str(y))
-        wait_until(lambda: (self.outer_geometry(window).x, self.outer_geometry(window).y) == (x, y)
-                   or (self.geometry(window).x, self.geometry(window).y) == (x, y),
-                   f"the window to move to {x},{y}")
+        wait_until(moved, f"the window to move to {x},{y}")
 
     def resize(self, window, width, height):
         """Resizes the window's own area and waits until the window manager did it."""
@@ -270,10 +276,17 @@ class VirtualDesktop:
         self.run("wmctrl", "-i", "-c", hex(window))
 
     def screenshot(self, window, png_path):
-        """Writes a PNG of the window with its frame, once the window has drawn its content."""
-        def drawn():
-            self.run("import", "-window", str(window), "-frame", png_path)
-            colours = self.run("identify", "-format", "%k", png_path)
-            return int(colours) > 16
+        """Writes a PNG of the window with its frame, once its content is drawn and settled: two
+        captures in a row show the same pixels, in more colours than an unpainted window has."""
+        previous = None
 
-        wait_until(drawn, "the window to draw its content")
+        def settled():
+            nonlocal previous
+            self.run("import", "-window", str(window), png_path)
+            colours, pixels = self.run("identify", "-format", "%k %#", png_path).split()
+            done = int(colours) > 16 and pixels == previous
+            previous = pixels
+            return done
+
+        wait_until(settled, "the window to draw its content")
+        self.run("import", "-window", str(window), "-frame", png_path)
