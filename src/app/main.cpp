@@ -7,7 +7,10 @@
 #include "core/logging.h"
 #include "core/utils/system_adapter.h"
 #include "ui/application/guarded_application.h"
+#include "ui/application/main_windows.h"
 #include "ui/desktop/desktop_url_opener.h"
+#include "ui/style/style.h"
+#include "window_management/window_manager_factory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +105,11 @@ int main(int argc, char* argv[])
     // Links and files reach the desktop's handlers through the GUI layer.
     const std::unique_ptr<SystemAdapter> system = make_platform_system_adapter(open_url_on_desktop);
     set_system_adapter(system.get());
+    apply_app_style(app);
 
+    // Hiding other applications' windows, the accessibility onboarding and the update check
+    // join as the window managers, the onboarding and the update checker land.
+    MainWindows windows(*store, get_manager(), StartupSteps{});
+    windows.show_first();
     return app.exec();
 }

@@ -76,11 +76,11 @@ void MetronomeEngine::set_beats_per_measure(int beats)
     _rerender();
 }
 
-void MetronomeEngine::start()
+std::optional<QString> MetronomeEngine::start()
 {
     gui_thread_.check();
     if (!output_->is_available())
-        return;
+        return QStringLiteral("no audio output is available");
     stop();
     _publish_render();
     position_.store(0, std::memory_order_relaxed);
@@ -96,7 +96,9 @@ void MetronomeEngine::start()
             running_.store(false, std::memory_order_release);
         }
         engine_logger().warning(QStringLiteral("Could not start the audio output: %1").arg(*error));
+        return error;
     }
+    return std::nullopt;
 }
 
 void MetronomeEngine::stop()

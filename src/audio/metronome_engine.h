@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace korvane {
 
@@ -41,10 +42,10 @@ public:
     // Raises values below 1 to 1.
     void set_beats_per_measure(int beats);
 
-    // Starts, or restarts, on the downbeat with an empty beat queue. Does nothing when the audio
-    // library is unavailable; when the stream cannot be opened it logs a warning and stays
-    // stopped.
-    void start();
+    // Starts, or restarts, on the downbeat with an empty beat queue. When the audio library is
+    // unavailable or the stream cannot be opened it stays stopped (the latter also logs a
+    // warning) and returns why.
+    std::optional<QString> start();
     // Silences and closes the stream; blocks already queued play out.
     void stop();
     bool is_running() const;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace korvane {
+
+class PracticeWindow;
+class Store;
+class WindowManager;
+
+// What start-up does around the main windows that other parts of the program provide: each
+// step is optional, and a missing one is skipped.
+struct StartupSteps {
+    // Hides or minimises other applications' windows (the "minimize on launch" preference).
+    std::function<void()> minimize_other_windows;
+    // The accessibility onboarding, over the window shown first.
+    std::function<void(QWidget* parent)> show_accessibility_onboarding;
+    // The update check, over the primary window, once the delay has passed.
+    std::function<void(QWidget* parent)> check_for_updates;
+    std::chrono::milliseconds update_check_delay{3000};
+};
+
+// The program's main windows, made and shown at start-up.
+class MainWindows {
+public:
+    MainWindows(Store& store, WindowManager& window_manager, StartupSteps steps);
+    ~MainWindows();
+
+    // Shows the window a user starts in, then runs the onboarding and schedules the update
+    // check.
+    void show_first();
+
+    PracticeWindow& practice() { return *practice_; }
+
+private:
+    Store& store_;
+    StartupSteps steps_;
+    std::unique_ptr<PracticeWindow> practice_;
+};
+
+} // namespace korvane

@@ -1,0 +1,890 @@
+#include "ui/practice/practice_window.h"
+
+#include "audio/metronome_engine.h"
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "core/practice/effective_settings.h"
+#include "core/preferences.h"
+#include "core/utils/default_apps.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/help/help_menu.h"
+#include "ui/practice/library_link.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/screen/screen_geometry.h"
+#include "ui/style/style.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+// The bottom row's values when no entry is selected.
+constexpr int INITIAL_DURATION = DURATION_CONTROL_FALLBACK;
+constexpr int INITIAL_BPM = 120;
+constexpr int INITIAL_VOLUME = 80;
+constexpr int SAVED_MARK_MS = 1500;
+constexpr int STATUS_MESSAGE_MS = 4000;
+
+QString error_text(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The name an entry goes by: its asset's, else its collection's.
+std::optional<QString> entry_name(const PlaylistItem& entry)
+{
+    if (entry.asset)
+        return entry.asset->name;
+    if (entry.collection)
+        return entry.collection->name;
+    return std::nullopt;
+}
+
+QLabel* buddy_label(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// Selects `text` when the combo box offers it; anything else leaves the selection as it is.
+void select_text(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
+                               std::unique_ptr<MetronomeEngine> metronome, QWidget* parent)
+    : QMainWindow(parent)
+    , store_(store)
+    , wm_(window_manager)
+    , settings_(prefs::open_scope(prefs::scope::PRACTICE_WINDOW))
+    , metro_engine_(metronome ? std::move(metronome) : std::make_unique<MetronomeEngine>(44100, 4))
+{
+    setWindowTitle(QStringLiteral("Korvane - Practice Session"));
+    resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+
+    _build_menus_and_toolbar();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    apply_standard_margins(layout);
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->addWidget(_build_playlists_pane());
+    splitter_->addWidget(_build_items_pane());
+    splitter_->addWidget(_build_notes_pane());
+    splitter_->setSizes({200, 480, 320});
+    layout->addWidget(splitter_, 2);
+    layout->addWidget(_build_bottom_row(), 0);
+    setCentralWidget(central);
+    _connect_controls();
+
+    // The standalone metronome starts from the bottom row's values.
+    metro_engine_->set_volume(volume_slider_->value() / 100.0);
+    metro_engine_->set_bpm(spin_bpm_->value());
+    metro_engine_->set_subdivision(subdivision_key(combo_subdivision_->currentText()));
+    metro_engine_->set_beats_per_measure(beats_per_measure(combo_time_signature_->currentText()));
+
+    locked_apps_ = prefs::load_locked_apps(*settings_);
+    app_restore_delays_ = prefs::load_restore_settings(*settings_);
+    try {
+        app_mapping_ = scan_library_for_apps(store_);
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("[KVA] Could not scan the library for file types: %1")
+                                   .arg(error_text(error)));
+    }
+    _load_last_playlist();
+}
+
+PracticeWindow::~PracticeWindow()
+{
+    // The engine's stream must stop before the controls that feed it go.
+    metro_engine_->stop();
+}
+
+void PracticeWindow::_build_menus_and_toolbar()
+{
+    QMenu* preferences = menuBar()->addMenu(QStringLiteral("Preferences"));
+    preferences_action_ = preferences->addAction(QString::fromUtf8("Preferences\u2026"));
+    preferences_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    preferences_action_->setMenuRole(QAction::PreferencesRole);
+    preferences_action_->setEnabled(false); // until a settings dialog is linked
+    connect(preferences_action_, &QAction::triggered, this, [this] {
+        if (open_settings_)
+            open_settings_();
+    });
+    build_help_menu(
+        this,
+        [this] {
+            if (library_)
+                library_->show_quick_start();
+        },
+        [this] {
+            if (check_updates_)
+                check_updates_();
+        });
+
+    auto* toolbar = addToolBar(QStringLiteral("Practice"));
+    toolbar->setObjectName(QStringLiteral("MainToolbar"));
+    toolbar->setMovable(true);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(16, 16));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    start_action_ = toolbar->addAction(style()->standardIcon(QStyle::SP_MediaPlay),
+                                       QStringLiteral("Start Practice"));
+    connect(start_action_, &QAction::triggered, this, &PracticeWindow::_on_start_practice_click);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(start_action_))) {
+        button->setObjectName(QStringLiteral("NavButton"));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolTip(QStringLiteral("Start the playlist from the selected item"));
+    }
+    add_toolbar_spacer(toolbar);
+    toolbar->addSeparator();
+    library_action_ = toolbar->addAction(QStringLiteral("Library"));
+    connect(library_action_, &QAction::triggered, this, &PracticeWindow::_show_library);
+    library_action_->setEnabled(false); // until the library window is linked
+    if (QWidget* button = toolbar->widgetForAction(library_action_))
+        button->setObjectName(QStringLiteral("NavButton"));
+}
+
+QWidget* PracticeWindow::_build_playlists_pane()
+{
+    auto* box = new QGroupBox(QStringLiteral("Playlists"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 4, 4, 4);
+    playlists_list_ = new QListWidget(box);
+    playlists_list_->setAccessibleName(QStringLiteral("Playlists"));
+    playlists_list_->setAlternatingRowColors(true);
+    playlists_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    playlists_list_->setDragDropMode(QAbstractItemView::InternalMove);
+    playlists_list_->setDefaultDropAction(Qt::MoveAction);
+    layout->addWidget(playlists_list_);
+    return box;
+}
+
+QWidget* PracticeWindow::_build_items_pane()
+{
+    auto* box = new QGroupBox(QStringLiteral("Playlist Items"));
+    auto* layout = new QVBoxLayout(box);
+    pl_items_model_ = new PracticePlaylistModel(store_, this, this);
+    pl_items_view_ = new QTableView(box);
+    pl_items_view_->setAccessibleName(QStringLiteral("Playlist Items"));
+    pl_items_view_->setModel(pl_items_model_);
+    pl_items_view_->setAlternatingRowColors(true);
+    pl_items_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pl_items_view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    pl_items_view_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    pl_items_view_->setMouseTracking(true);
+    pl_items_view_->setIconSize(QSize(16, 16));
+    pl_items_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    pl_items_view_->verticalHeader()->setVisible(false);
+    QHeaderView* header = pl_items_view_->horizontalHeader();
+    header->setMinimumSectionSize(40);
+    header->resizeSection(PracticePlaylistModel::NameColumn, 220);
+    header->setSectionResizeMode(PracticePlaylistModel::NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(PracticePlaylistModel::TimeColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(PracticePlaylistModel::BpmColumn, QHeaderView::ResizeToContents);
+    layout->addWidget(pl_items_view_);
+
+    total_time_label_ = new QLabel(QStringLiteral("Total Time: 0 min"), box);
+    total_time_label_->setObjectName(QStringLiteral("TotalTimeLabel"));
+    total_time_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(total_time_label_);
+    return box;
+}
+
+QWidget* PracticeWindow::_build_notes_pane()
+{
+    auto* box = new QGroupBox(QStringLiteral("Notes"));
+    auto* layout = new QVBoxLayout(box);
+    notes_edit_ = new QPlainTextEdit(box);
+    notes_edit_->setAccessibleName(QStringLiteral("Notes"));
+    notes_edit_->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
+    layout->addWidget(notes_edit_);
+    return box;
+}
+
+QWidget* PracticeWindow::_build_bottom_row()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(15);
+
+    auto* timer_box = new QGroupBox(QStringLiteral("Timer"));
+    auto* timer_layout = new QHBoxLayout(timer_box);
+    apply_standard_margins(timer_layout, 8, 8);
+    spin_minutes_ = new QSpinBox;
+    spin_minutes_->setRange(DURATION_CONTROL_MIN, DURATION_CONTROL_MAX);
+    spin_minutes_->setValue(INITIAL_DURATION);
+    spin_minutes_->setSuffix(QStringLiteral(" min"));
+    timer_layout->addWidget(buddy_label(QStringLiteral("Duration:"), spin_minutes_));
+    timer_layout->addWidget(spin_minutes_);
+    timer_layout->addStretch();
+    layout->addWidget(timer_box, 1);
+
+    auto* metronome_box = new QGroupBox(QStringLiteral("Metronome"));
+    auto* metronome = new QHBoxLayout(metronome_box);
+    apply_standard_margins(metronome, 8, 12);
+    spin_bpm_ = new QSpinBox;
+    spin_bpm_->setRange(BPM_CONTROL_MIN, BPM_CONTROL_MAX);
+    spin_bpm_->setValue(INITIAL_BPM);
+    metronome->addWidget(buddy_label(QStringLiteral("BPM:"), spin_bpm_));
+    metronome->addWidget(spin_bpm_);
+    metronome->addSpacing(10);
+    combo_time_signature_ = new QComboBox;
+    combo_time_signature_->addItems(time_signatures());
+    combo_time_signature_->setCurrentText(QString(DEFAULT_TIME_SIGNATURE));
+    metronome->addWidget(buddy_label(QStringLiteral("Time Sig:"), combo_time_signature_));
+    metronome->addWidget(combo_time_signature_);
+    metronome->addSpacing(10);
+    combo_subdivision_ = new QComboBox;
+    combo_subdivision_->addItems(subdivision_display_labels());
+    metronome->addWidget(buddy_label(QStringLiteral("Division:"), combo_subdivision_));
+    metronome->addWidget(combo_subdivision_);
+    metronome->addSpacing(10);
+
+    play_button_ = new QPushButton(QString::fromUtf8("\u25B6"));
+    play_button_->setObjectName(QStringLiteral("MetronomePlayBtn"));
+    play_button_->setToolTip(QStringLiteral("Start/Stop Metronome"));
+    play_button_->setAccessibleName(QStringLiteral("Start/Stop Metronome"));
+    play_button_->setFixedWidth(36);
+    play_button_->setFocusPolicy(Qt::NoFocus);
+    set_style_property(play_button_, "playing", QStringLiteral("false"));
+    metronome->addWidget(play_button_);
+    metronome->addSpacing(6);
+
+    auto* volume_column = new QVBoxLayout;
+    volume_column->setSpacing(2);
+    volume_slider_ = new QSlider(Qt::Horizontal);
+    volume_slider_->setRange(0, 100);
+    volume_slider_->setValue(INITIAL_VOLUME);
+    volume_slider_->setFixedWidth(100);
+    volume_column->addWidget(buddy_label(QStringLiteral("Volume:"), volume_slider_));
+    auto* volume_row = new QHBoxLayout;
+    volume_row->addWidget(volume_slider_);
+    volume_label_ = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME));
+    volume_label_->setObjectName(QStringLiteral("VolumePercent"));
+    volume_label_->setFixedWidth(35);
+    volume_row->addWidget(volume_label_);
+    volume_column->addLayout(volume_row);
+    metronome->addLayout(volume_column);
+    metronome->addSpacing(6);
+
+    save_button_ = new QPushButton(QStringLiteral("Save"));
+    save_button_->setObjectName(QStringLiteral("MetronomeSaveBtn"));
+    save_button_->setToolTip(QStringLiteral("Save metronome settings for this item"));
+    save_button_->setFocusPolicy(Qt::NoFocus);
+    set_style_property(save_button_, "dirty", QStringLiteral("false"));
+    metronome->addWidget(save_button_);
+    layout->addWidget(metronome_box, 2);
+    return row;
+}
+
+void PracticeWindow::_connect_controls()
+{
+    connect(playlists_list_, &QListWidget::currentRowChanged, this,
+            &PracticeWindow::_on_playlist_row_changed);
+    // A drag inside the list moves rows in its model.
+    connect(playlists_list_->model(), &QAbstractItemModel::rowsMoved, this,
+            &PracticeWindow::_on_playlists_reordered);
+    connect(pl_items_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PracticeWindow::_on_entry_row_changed);
+    // A fresh listing drops the view's selection; the selected entry stays selected.
+    connect(pl_items_model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (current_playlist_item_id_)
+            _select_entry_if_listed(*current_playlist_item_id_);
+    });
+    connect(pl_items_view_, &QTableView::doubleClicked, this,
+            &PracticeWindow::_on_entry_double_clicked);
+    connect(pl_items_view_, &QWidget::customContextMenuRequested, this,
+            &PracticeWindow::_on_entry_context_menu);
+    connect(notes_edit_, &QPlainTextEdit::textChanged, this, &PracticeWindow::_on_notes_changed);
+    connect(spin_minutes_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_duration_changed);
+    connect(spin_bpm_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_bpm_changed);
+    connect(combo_subdivision_, &QComboBox::currentTextChanged, this,
+            &PracticeWindow::_on_subdivision_changed);
+    connect(combo_time_signature_, &QComboBox::currentTextChanged, this,
+            &PracticeWindow::_on_time_signature_changed);
+    connect(play_button_, &QPushButton::clicked, this, &PracticeWindow::_toggle_practice_metronome);
+    connect(volume_slider_, &QSlider::valueChanged, this, &PracticeWindow::_on_volume_changed);
+    connect(save_button_, &QPushButton::clicked, this, &PracticeWindow::_save_metronome_settings);
+}
+
+void PracticeWindow::set_library_link(LibraryLink* library)
+{
+    library_ = library;
+    library_action_->setEnabled(library_ != nullptr);
+}
+
+void PracticeWindow::set_settings_opener(std::function<void()> open_settings)
+{
+    open_settings_ = std::move(open_settings);
+    preferences_action_->setEnabled(bool(open_settings_));
+}
+
+// --- Playlists ---------------------------------------------------------------------------------
+
+void PracticeWindow::_load_last_playlist()
+{
+    try {
+        _populate_playlists();
+        const int last = prefs::read(*settings_, prefs::LAST_PLAYLIST_ID);
+        if (last != 0 && store_.get_playlist(last))
+            _load_playlist(last);
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not load the last playlist: %1").arg(error_text(error)));
+    }
+}
+
+void PracticeWindow::_populate_playlists()
+{
+    const QSignalBlocker blocker(playlists_list_);
+    playlists_list_->clear();
+    std::vector<Playlist> playlists;
+    try {
+        playlists = store_.list_playlists();
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not read the playlists: %1").arg(error_text(error)));
+        return;
+    }
+    for (const Playlist& playlist : playlists) {
+        auto* row = new QListWidgetItem(playlist.name, playlists_list_);
+        row->setData(Qt::UserRole, playlist.id);
+        row->setToolTip(playlist.name);
+        if (current_playlist_id_ == playlist.id)
+            playlists_list_->setCurrentItem(row);
+    }
+}
+
+void PracticeWindow::_on_playlist_row_changed(int row)
+{
+    const QListWidgetItem* item = playlists_list_->item(row);
+    if (!item)
+        return;
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
+    if (id != 0 && current_playlist_id_ != id)
+        _load_playlist(id);
+}
+
+void PracticeWindow::_on_playlists_reordered()
+{
+    std::vector<qint64> ids;
+    for (int row = 0; row < playlists_list_->count(); ++row)
+        ids.push_back(playlists_list_->item(row)->data(Qt::UserRole).toLongLong());
+    try {
+        store_.reorder_playlists(ids);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Reordering Playlists"),
+                       QStringLiteral("The new order could not be saved:"), error_text(error));
+        // Show the order that is stored, after the drop has finished.
+        QTimer::singleShot(0, this, &PracticeWindow::_populate_playlists);
+        return;
+    }
+    if (library_)
+        library_->refresh_playlists();
+}
+
+void PracticeWindow::_load_playlist(qint64 playlist_id, bool preserve_selection)
+{
+    const std::optional<qint64> remembered =
+        preserve_selection ? current_playlist_item_id_ : std::nullopt;
+    current_playlist_id_ = playlist_id;
+    try {
+        if (!store_.get_playlist(playlist_id))
+            return;
+        {
+            const QSignalBlocker blocker(playlists_list_);
+            for (int row = 0; row < playlists_list_->count(); ++row) {
+                if (playlists_list_->item(row)->data(Qt::UserRole).toLongLong() == playlist_id)
+                    playlists_list_->setCurrentRow(row);
+            }
+        }
+        pl_items_model_->set_playlist(playlist_id);
+        _update_total_time();
+        if (pl_items_model_->rowCount() == 0) {
+            // Nothing of the previous playlist may stay selected.
+            _clear_current_entry();
+            _reset_controls();
+        } else {
+            _select_entry(remembered);
+        }
+        prefs::write(*settings_, prefs::LAST_PLAYLIST_ID, playlist_id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Loading Playlist"),
+                       QStringLiteral("The playlist could not be loaded:"), error_text(error));
+    }
+}
+
+void PracticeWindow::refresh_current_playlist()
+{
+    if (current_playlist_id_)
+        _load_playlist(*current_playlist_id_);
+}
+
+// --- Entries -----------------------------------------------------------------------------------
+
+void PracticeWindow::_select_row(int row)
+{
+    const QModelIndex index = pl_items_model_->index(row, 0);
+    pl_items_view_->setCurrentIndex(index);
+    pl_items_view_->selectRow(row);
+}
+
+std::optional<int> PracticeWindow::_row_of(qint64 entry_id) const
+{
+    const auto& items = pl_items_model_->items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id == entry_id)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+void PracticeWindow::_select_entry_if_listed(qint64 entry_id)
+{
+    if (const std::optional<int> row = _row_of(entry_id))
+        _select_row(*row);
+}
+
+// Selects the row of that entry, or the first row when it is not listed.
+void PracticeWindow::_select_entry(std::optional<qint64> entry_id)
+{
+    const int row = entry_id ? _row_of(*entry_id).value_or(0) : 0;
+    if (row < pl_items_model_->rowCount())
+        _select_row(row);
+}
+
+std::optional<int> PracticeWindow::_row_of_current_entry() const
+{
+    if (current_playlist_item_id_) {
+        if (const std::optional<int> row = _row_of(*current_playlist_item_id_))
+            return row;
+    }
+    const QModelIndex current = pl_items_view_->currentIndex();
+    if (current.isValid())
+        return current.row();
+    return std::nullopt;
+}
+
+void PracticeWindow::_on_entry_row_changed(const QModelIndex& current)
+{
+    if (!current.isValid())
+        return;
+    const std::optional<PlaylistItem> entry = pl_items_model_->item_at(current.row());
+    if (!entry)
+        return;
+    current_playlist_item_id_ = entry->id;
+    current_item_ = entry;
+    _fill_controls(*entry);
+    _set_dirty(false);
+    _load_notes();
+}
+
+void PracticeWindow::_clear_current_entry()
+{
+    current_playlist_item_id_.reset();
+    current_item_.reset();
+    _load_notes();
+}
+
+void PracticeWindow::_fill_controls(const PlaylistItem& entry)
+{
+    const QSignalBlocker minutes(spin_minutes_);
+    const QSignalBlocker bpm(spin_bpm_);
+    const QSignalBlocker signature(combo_time_signature_);
+    const QSignalBlocker subdivision(combo_subdivision_);
+    spin_minutes_->setValue(duration_control_value(entry));
+    spin_bpm_->setValue(bpm_control_value(entry));
+    select_text(combo_time_signature_, time_signature_control_value(entry));
+    select_text(combo_subdivision_, subdivision_control_label(entry));
+}
+
+void PracticeWindow::_reset_controls()
+{
+    {
+        const QSignalBlocker minutes(spin_minutes_);
+        const QSignalBlocker bpm(spin_bpm_);
+        const QSignalBlocker signature(combo_time_signature_);
+        const QSignalBlocker subdivision(combo_subdivision_);
+        spin_minutes_->setValue(INITIAL_DURATION);
+        spin_bpm_->setValue(INITIAL_BPM);
+        combo_time_signature_->setCurrentText(QString(DEFAULT_TIME_SIGNATURE));
+        combo_subdivision_->setCurrentIndex(0);
+    }
+    _set_dirty(false);
+}
+
+void PracticeWindow::_on_entry_double_clicked(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    if (current_item_ && dirty_) {
+        // Practice starts with what is stored, not with unsaved tempo changes.
+        const QSignalBlocker bpm(spin_bpm_);
+        const QSignalBlocker signature(combo_time_signature_);
+        const QSignalBlocker subdivision(combo_subdivision_);
+        spin_bpm_->setValue(bpm_control_value(*current_item_));
+        select_text(combo_time_signature_, time_signature_control_value(*current_item_));
+        select_text(combo_subdivision_, subdivision_control_label(*current_item_));
+        _set_dirty(false);
+    }
+    _on_start_practice_click();
+}
+
+void PracticeWindow::_on_entry_context_menu(const QPoint& position)
+{
+    const QModelIndex index = pl_items_view_->indexAt(position);
+    const std::optional<PlaylistItem> entry =
+        index.isValid() ? pl_items_model_->item_at(index.row()) : std::nullopt;
+    if (!entry)
+        return;
+    QMenu menu(this);
+    const QAction* remove = menu.addAction(QStringLiteral("Remove from Playlist"));
+    if (menu.exec(pl_items_view_->viewport()->mapToGlobal(position)) == remove)
+        _remove_entry(*entry);
+}
+
+void PracticeWindow::_remove_entry(const PlaylistItem& entry)
+{
+    const QString name = entry.collection ? entry.collection->name
+                         : entry.asset    ? entry.asset->name
+                                          : QStringLiteral("Unknown");
+    if (!ask_yes_no(this, QStringLiteral("Remove Item"),
+                    QStringLiteral("Remove '%1' from this playlist?").arg(name)))
+        return;
+    try {
+        store_.delete_playlist_items({entry.id});
+        if (current_playlist_id_)
+            pl_items_model_->set_playlist(current_playlist_id_);
+        else
+            pl_items_model_->refresh();
+        _update_total_time();
+        if (current_playlist_item_id_ == entry.id)
+            _clear_current_entry();
+        else
+            _select_entry(current_playlist_item_id_);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Removing Item"),
+                       QStringLiteral("An error occurred:"), error_text(error));
+    }
+}
+
+void PracticeWindow::navigate_playlist_relative(int offset)
+{
+    const int count = pl_items_model_->rowCount();
+    if (!current_playlist_id_ || count == 0)
+        return;
+    const std::optional<int> current = _row_of_current_entry();
+    if (!current) {
+        if (offset > 0)
+            _select_row(0);
+        return;
+    }
+    const int target = *current + offset;
+    if (target < 0 || target >= count)
+        return;
+    _select_row(target);
+    QCoreApplication::processEvents();
+}
+
+std::optional<QString> PracticeWindow::get_playlist_item_name(int offset) const
+{
+    const std::optional<int> current = _row_of_current_entry();
+    if (!current)
+        return std::nullopt;
+    const std::optional<PlaylistItem> entry = pl_items_model_->item_at(*current + offset);
+    return entry ? entry_name(*entry) : std::nullopt;
+}
+
+void PracticeWindow::_on_start_practice_click()
+{
+    if (!current_item_) {
+        QMessageBox::warning(this, QStringLiteral("No Item Selected"),
+                             QStringLiteral("Please select a playlist item first."));
+        return;
+    }
+    // Opening the entry and the timer window plug in here.
+    const QString name = entry_name(*current_item_).value_or(QStringLiteral("Practice Item"));
+    statusBar()->showMessage(QString::fromUtf8("Ready to practise \u2018%1\u2019").arg(name),
+                             STATUS_MESSAGE_MS);
+}
+
+// --- Notes and practice settings ---------------------------------------------------------------
+
+void PracticeWindow::_load_notes()
+{
+    const QSignalBlocker blocker(notes_edit_);
+    if (!current_item_) {
+        notes_edit_->clear();
+        return;
+    }
+    const PlaylistItem& entry = *current_item_;
+    std::optional<QString> notes;
+    try {
+        // Read afresh: another playlist may have changed the notes of the same asset.
+        if (entry.asset) {
+            if (const auto asset = store_.get_asset(entry.asset->id))
+                notes = asset->notes;
+        } else if (entry.collection) {
+            if (const auto collection = store_.get_collection(entry.collection->id))
+                notes = collection->notes;
+        }
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not read notes: %1").arg(error_text(error)));
+    }
+    notes_edit_->setPlainText(notes.value_or(QString()));
+}
+
+void PracticeWindow::_on_notes_changed()
+{
+    if (!current_item_)
+        return;
+    const QString text = notes_edit_->toPlainText();
+    try {
+        if (current_item_->asset)
+            store_.update_asset_notes(current_item_->asset->id, text);
+        else if (current_item_->collection)
+            store_.update_collection_notes(current_item_->collection->id, text);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Saving Notes"),
+                       QStringLiteral("The notes could not be saved:"), error_text(error));
+    }
+}
+
+void PracticeWindow::_on_duration_changed(int minutes)
+{
+    if (!current_playlist_item_id_)
+        return;
+    const qint64 entry_id = *current_playlist_item_id_;
+    try {
+        store_.update_playlist_item_time(entry_id, minutes);
+        const QModelIndex current = pl_items_view_->currentIndex();
+        if (current.isValid()) {
+            const QModelIndex cell =
+                pl_items_model_->index(current.row(), PracticePlaylistModel::TimeColumn);
+            emit pl_items_model_->dataChanged(cell, cell, {Qt::DisplayRole});
+        }
+        _update_total_time();
+        // A fresh listing; selecting the entry again reloads every control from what is stored.
+        pl_items_model_->refresh();
+        _select_entry(entry_id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Saving Time"),
+                       QStringLiteral("The practice time could not be saved:"), error_text(error));
+    }
+}
+
+void PracticeWindow::_on_bpm_changed(int bpm)
+{
+    if (metro_running_)
+        metro_engine_->set_bpm(bpm);
+    _set_dirty(true);
+}
+
+void PracticeWindow::_on_subdivision_changed(const QString& label)
+{
+    if (metro_running_)
+        metro_engine_->set_subdivision(subdivision_key(label));
+    _set_dirty(true);
+}
+
+void PracticeWindow::_on_time_signature_changed(const QString& text)
+{
+    if (metro_running_)
+        metro_engine_->set_beats_per_measure(beats_per_measure(text));
+    _set_dirty(true);
+}
+
+void PracticeWindow::_set_dirty(bool dirty)
+{
+    dirty_ = dirty;
+    set_style_property(save_button_, "dirty",
+                       dirty ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void PracticeWindow::_update_total_time()
+{
+    int total = 0;
+    for (const PlaylistItem& entry : pl_items_model_->items())
+        total += entry.settings.practice_time.value_or(0);
+    total_time_label_->setText(QStringLiteral("Total Time: %1 min").arg(total));
+}
+
+void PracticeWindow::set_duration_control(int minutes)
+{
+    spin_minutes_->setValue(minutes);
+}
+
+void PracticeWindow::set_bpm_control(int bpm)
+{
+    spin_bpm_->setValue(bpm);
+}
+
+void PracticeWindow::show_warning(const QString& title, const QString& text)
+{
+    QMessageBox::warning(this, title, text);
+}
+
+// --- Standalone metronome ----------------------------------------------------------------------
+
+void PracticeWindow::_toggle_practice_metronome()
+{
+    if (metro_running_)
+        _stop_standalone_metronome();
+    else
+        _start_standalone_metronome();
+}
+
+void PracticeWindow::_start_standalone_metronome()
+{
+    if (metro_running_)
+        return;
+    metro_engine_->set_subdivision(subdivision_key(combo_subdivision_->currentText()));
+    metro_engine_->set_bpm(spin_bpm_->value());
+    metro_engine_->set_beats_per_measure(beats_per_measure(combo_time_signature_->currentText()));
+    const std::optional<QString> error = metro_engine_->start();
+    // The face follows the engine: without a sound output the button stays on play.
+    metro_running_ = metro_engine_->is_running();
+    if (!metro_running_) {
+        statusBar()->showMessage(
+            QStringLiteral("The metronome could not start: %1")
+                .arg(error.value_or(QStringLiteral("the audio output did not open"))),
+            STATUS_MESSAGE_MS);
+        return;
+    }
+    play_button_->setText(QString::fromUtf8("\u23F8"));
+    set_style_property(play_button_, "playing", QStringLiteral("true"));
+}
+
+void PracticeWindow::_stop_standalone_metronome()
+{
+    if (!metro_running_)
+        return;
+    metro_running_ = false;
+    metro_engine_->stop();
+    play_button_->setText(QString::fromUtf8("\u25B6"));
+    set_style_property(play_button_, "playing", QStringLiteral("false"));
+}
+
+void PracticeWindow::_on_volume_changed(int value)
+{
+    volume_label_->setText(QStringLiteral("%1%").arg(value));
+    metro_engine_->set_volume(value / 100.0);
+}
+
+void PracticeWindow::_save_metronome_settings()
+{
+    if (!current_item_)
+        return;
+    const PlaylistItem entry = *current_item_;
+    if (!entry.asset && !entry.collection)
+        return;
+    try {
+        save_entry_metronome(store_, entry, spin_bpm_->value(),
+                             subdivision_key(combo_subdivision_->currentText()));
+        save_entry_time_signature(store_, entry, combo_time_signature_->currentText());
+        pl_items_model_->refresh();
+        _select_entry(entry.id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Saving Metronome Settings"),
+                       QStringLiteral("The metronome settings could not be saved:"),
+                       error_text(error));
+        return;
+    }
+    save_button_->setText(QString::fromUtf8("Saved \u2713"));
+    _set_dirty(false);
+    QTimer::singleShot(SAVED_MARK_MS, save_button_,
+                       [button = save_button_] { button->setText(QStringLiteral("Save")); });
+}
+
+// --- Window ------------------------------------------------------------------------------------
+
+void PracticeWindow::_show_library()
+{
+    if (!library_)
+        return;
+    library_->show_library(current_playlist_id_);
+    showMinimized();
+}
+
+void PracticeWindow::_save_window_state()
+{
+    prefs::write(*settings_, prefs::PRACTICE_WINDOW_GEOMETRY, saveGeometry());
+    prefs::write(*settings_, prefs::PRACTICE_SPLITTER_STATE, splitter_->saveState());
+    settings_->sync();
+}
+
+void PracticeWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    const QByteArray geometry = prefs::read_bytes(*settings_, prefs::PRACTICE_WINDOW_GEOMETRY);
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    ensure_geometry_on_screen(this, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    const QByteArray splitter = prefs::read_bytes(*settings_, prefs::PRACTICE_SPLITTER_STATE);
+    if (!splitter.isEmpty())
+        splitter_->restoreState(splitter);
+    // Playlists created or renamed in the library window appear.
+    _populate_playlists();
+}
+
+void PracticeWindow::hideEvent(QHideEvent* event)
+{
+    // Going to practice hides the window; the user's resizing must survive that too.
+    _save_window_state();
+    QMainWindow::hideEvent(event);
+}
+
+void PracticeWindow::closeEvent(QCloseEvent* event)
+{
+    _save_window_state();
+    if (library_)
+        library_->hide_library();
+    _stop_standalone_metronome();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void PracticeWindow::enterEvent(QEnterEvent* event)
+{
+    // Tooltips and first clicks work while another application has the focus.
+    activateWindow();
+    QMainWindow::enterEvent(event);
+}
+
+} // namespace korvane

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "audio/metronome_engine.h"
+#include "core/database/records.h"
+#include "core/utils/app_tables.h"
+#include "ui/practice/practice_model_owner.h"
+
+#include <QMainWindow>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSettings;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTableView;
+class QToolButton;
+
+namespace korvane {
+
+class LibraryLink;
+class PracticePlaylistModel;
+class Store;
+class WindowManager;
+
+// The main window of a practice session: the active playlists, the entries of the loaded one
+// with their practice time and tempo, notes per asset or collection, and the bottom row that
+// holds the next run's duration and metronome settings with a metronome of its own.
+class PracticeWindow : public QMainWindow, public PracticeModelOwner {
+    Q_OBJECT
+
+public:
+    static constexpr int DEFAULT_WIDTH = 1000;
+    static constexpr int DEFAULT_HEIGHT = 700;
+
+    // `metronome` is the standalone metronome (tests pass one on a silent output); by default it
+    // plays through the default audio device.
+    PracticeWindow(Store& store, WindowManager& window_manager,
+                   std::unique_ptr<MetronomeEngine> metronome = {}, QWidget* parent = nullptr);
+    ~PracticeWindow() override;
+
+    // Links made after construction.
+    void set_library_link(LibraryLink* library);
+    void set_settings_opener(std::function<void()> open_settings);
+    void set_update_checker(std::function<void()> check_now)
+    {
+        check_updates_ = std::move(check_now);
+    }
+
+    // The loaded playlist and the selected entry.
+    std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
+    std::optional<qint64> current_playlist_item_id() const { return current_playlist_item_id_; }
+    const std::optional<PlaylistItem>& current_item() const { return current_item_; }
+
+    // Reloads the loaded playlist and selects its first entry.
+    void refresh_current_playlist();
+    // Loads the playlist; with preserve_selection the selected entry stays selected when it is
+    // still listed. A playlist that no longer exists loads nothing.
+    void _load_playlist(qint64 playlist_id, bool preserve_selection = false);
+    // Refills the playlists sidebar; never loads a playlist.
+    void _populate_playlists();
+    // Moves the selection by `offset` entries (no wrap-around) and lets the selection settle.
+    void navigate_playlist_relative(int offset);
+    // The name of the entry `offset` rows from the selected one, if there is one.
+    std::optional<QString> get_playlist_item_name(int offset) const;
+    // "Start Practice" and a double-click on an entry.
+    void _on_start_practice_click();
+
+    const AppMapping& app_mapping() const { return app_mapping_; }
+    const QVariantMap& locked_apps() const { return locked_apps_; }
+    const QVariantMap& app_restore_delays() const { return app_restore_delays_; }
+    WindowManager& window_manager() const { return wm_; }
+
+    // The controls of the bottom row and the entry table, for the timer window and tests.
+    QSpinBox* spin_minutes() const { return spin_minutes_; }
+    QSpinBox* spin_bpm() const { return spin_bpm_; }
+    QComboBox* combo_time_signature() const { return combo_time_signature_; }
+    QComboBox* combo_subdivision() const { return combo_subdivision_; }
+    QSlider* volume_slider() const { return volume_slider_; }
+    QPushButton* metronome_play_button() const { return play_button_; }
+    QPushButton* metronome_save_button() const { return save_button_; }
+    QTableView* pl_items_view() const { return pl_items_view_; }
+    PracticePlaylistModel* pl_items_model() const { return pl_items_model_; }
+    QListWidget* playlists_list() const { return playlists_list_; }
+    QPlainTextEdit* notes_edit() const { return notes_edit_; }
+    QLabel* total_time_label() const { return total_time_label_; }
+    bool is_dirty() const { return dirty_; }
+    bool metronome_running() const { return metro_running_; }
+
+    // PracticeModelOwner
+    std::optional<qint64> current_entry_id() const override { return current_playlist_item_id_; }
+    void set_duration_control(int minutes) override;
+    void set_bpm_control(int bpm) override;
+    void update_total_time() override { _update_total_time(); }
+    void show_warning(const QString& title, const QString& text) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    QWidget* _build_playlists_pane();
+    QWidget* _build_items_pane();
+    QWidget* _build_notes_pane();
+    QWidget* _build_bottom_row();
+    void _build_menus_and_toolbar();
+    void _connect_controls();
+    void _load_last_playlist();
+
+    void _on_playlist_row_changed(int row);
+    void _on_playlists_reordered();
+    void _on_entry_row_changed(const QModelIndex& current);
+    void _on_entry_double_clicked(const QModelIndex& index);
+    void _on_entry_context_menu(const QPoint& position);
+    void _remove_entry(const PlaylistItem& entry);
+    void _select_row(int row);
+    void _select_entry(std::optional<qint64> entry_id);
+    void _select_entry_if_listed(qint64 entry_id);
+    std::optional<int> _row_of(qint64 entry_id) const;
+    std::optional<int> _row_of_current_entry() const;
+    void _clear_current_entry();
+
+    void _fill_controls(const PlaylistItem& entry);
+    void _reset_controls();
+    void _load_notes();
+    void _on_notes_changed();
+    void _on_duration_changed(int minutes);
+    void _on_bpm_changed(int bpm);
+    void _on_subdivision_changed(const QString& label);
+    void _on_time_signature_changed(const QString& text);
+    void _set_dirty(bool dirty);
+    void _update_total_time();
+
+    void _toggle_practice_metronome();
+    void _start_standalone_metronome();
+    void _stop_standalone_metronome();
+    void _on_volume_changed(int value);
+    void _save_metronome_settings();
+
+    void _show_library();
+    void _save_window_state();
+
+    Store& store_;
+    WindowManager& wm_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<MetronomeEngine> metro_engine_;
+    LibraryLink* library_ = nullptr;
+    std::function<void()> open_settings_;
+    std::function<void()> check_updates_;
+
+    std::optional<qint64> current_playlist_id_;
+    std::optional<qint64> current_playlist_item_id_;
+    std::optional<PlaylistItem> current_item_;
+    AppMapping app_mapping_;
+    QVariantMap locked_apps_;
+    QVariantMap app_restore_delays_;
+    bool dirty_ = false;
+    bool metro_running_ = false;
+
+    QAction* preferences_action_ = nullptr;
+    QAction* start_action_ = nullptr;
+    QAction* library_action_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QListWidget* playlists_list_ = nullptr;
+    QTableView* pl_items_view_ = nullptr;
+    PracticePlaylistModel* pl_items_model_ = nullptr;
+    QLabel* total_time_label_ = nullptr;
+    QPlainTextEdit* notes_edit_ = nullptr;
+    QSpinBox* spin_minutes_ = nullptr;
+    QSpinBox* spin_bpm_ = nullptr;
+    QComboBox* combo_time_signature_ = nullptr;
+    QComboBox* combo_subdivision_ = nullptr;
+    QPushButton* play_button_ = nullptr;
+    QSlider* volume_slider_ = nullptr;
+    QLabel* volume_label_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+};
+
+} // namespace korvane
