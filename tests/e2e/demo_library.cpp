@@ -112,7 +112,7 @@ void fill_library(Store& store, const QDir& files)
     store.update_metronome_everywhere(scales, 72, QStringLiteral("eighth"));
     store.update_practice_time(riff, 15);
     store.update_metronome_everywhere(riff, 96, QStringLiteral("triplet"));
-    store.update_asset_time_signature(riff, QStringLiteral("12/8"));
+    store.update_asset_time_signature(riff, QStringLiteral("6/8"));
     store.add_asset_tag(riff, QStringLiteral("song"));
     store.add_asset_tag(scales, QStringLiteral("scales"));
 

@@ -30,14 +30,17 @@ class PracticeWindowGeometry(unittest.TestCase):
             window = desktop.find_window(PRACTICE_WINDOW_TITLE, first)
             shown = desktop.geometry(window)
             framed = desktop.outer_geometry(window)
-            self.assertIn(DEFAULT_SIZE, {(shown.width, shown.height),
-                                         (framed.width, framed.height)},
-                          f"first shown at {shown}, framed {framed}")
+            # The default size, grown only where the window's contents need more.
+            minimum = desktop.minimum_size(window)
+            expected = tuple(max(default, least) for default, least in zip(DEFAULT_SIZE, minimum))
+            self.assertIn(expected, {(shown.width, shown.height), (framed.width, framed.height)},
+                          f"first shown at {shown}, framed {framed}, minimum size {minimum}")
             self.assertTrue(desktop.screen.contains(framed),
                             f"{framed} is not on the screen {desktop.screen}")
 
+            # Larger than the default, so that no minimum size stands in the way.
             desktop.move(window, 120, 90)
-            desktop.resize(window, 860, 560)
+            desktop.resize(window, 1180, 780)
             left_at = desktop.geometry(window)
             desktop.close(window)
             self.assertEqual(first.finish(), 0, "closing the practice window ends Korvane:\n"

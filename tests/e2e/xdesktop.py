@@ -248,6 +248,12 @@ class VirtualDesktop:
 
         return wait_until(extents, "the window's frame")
 
+    def minimum_size(self, window):
+        """(width, height) below which the window asks not to be made, or (0, 0)."""
+        hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        found = re.search(r"program specified minimum size: (\d+) by (\d+)", hints)
+        return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+
     def outer_geometry(self, window):
         """The window with its frame."""
         inner = self.geometry(window)
