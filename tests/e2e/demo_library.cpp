@@ -112,7 +112,6 @@ void fill_library(Store& store, const QDir& files)
     store.update_metronome_everywhere(scales, 72, QStringLiteral("eighth"));
     store.update_practice_time(riff, 15);
     store.update_metronome_everywhere(riff, 96, QStringLiteral("triplet"));
-    store.update_asset_time_signature(riff, QStringLiteral("6/8"));
     store.add_asset_tag(riff, QStringLiteral("song"));
     store.add_asset_tag(scales, QStringLiteral("scales"));
 
@@ -126,6 +125,9 @@ void fill_library(Store& store, const QDir& files)
     store.add_to_playlist(warm_up.id, {scales});
     const Playlist repertoire = store.create_playlist(QStringLiteral("Repertoire"));
     store.add_to_playlist(repertoire.id, {riff, backing, link->id});
+    // Written to the asset and to every entry that holds it, as the practice window saves it.
+    store.update_asset_time_signature(riff, QStringLiteral("6/8"));
+    store.update_asset_notes(riff, QStringLiteral("Shuffle feel; let the open strings ring."));
 
     const std::vector<PlaylistItem> warm_up_items = store.playlist_items(warm_up.id);
     store.update_playlist_item_time(warm_up_items.at(0).id, 5);
