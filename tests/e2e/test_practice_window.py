@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvane_run import PRACTICE_WINDOW_TITLE, make_demo_library, start_korvane  # noqa: E402
-from xdesktop import VirtualDesktop  # noqa: E402
+from xdesktop import VirtualDesktop, wait_until  # noqa: E402
 
 DEFAULT_SIZE = (1000, 700)
 # What a window manager may shift a restored window by while it fits its frame around it.
@@ -18,41 +18,79 @@ TOLERANCE = 3
 
 
 class PracticeWindowGeometry(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(VirtualDesktop())
+        self.library = make_demo_library(self.desktop)
+
+    def show(self, name):
+        """Starts Korvane on the demo library; returns it and its practice window."""
+        korvane = start_korvane(self.desktop, self.library, name)
+        return korvane, self.desktop.find_window(PRACTICE_WINDOW_TITLE, korvane)
+
+    def close(self, korvane, window):
+        self.desktop.close(window)
+        self.assertEqual(korvane.finish(), 0, "closing the practice window ends Korvane:\n"
+                         + korvane.output())
+
+    def expected_first_size(self, window):
+        # The default size, grown only where the window's contents need more.
+        minimum = self.desktop.minimum_size(window)
+        return tuple(max(default, least) for default, least in zip(DEFAULT_SIZE, minimum))
+
     def assert_near(self, actual, expected, what):
         for field in ("x", "y", "width", "height"):
             self.assertLessEqual(abs(getattr(actual, field) - getattr(expected, field)), TOLERANCE,
                                  f"{what}: {actual} instead of {expected}")
 
     def test_default_size_first_then_the_geometry_left_at_close(self):
-        with VirtualDesktop() as desktop:
-            library = make_demo_library(desktop)
-            first = start_korvane(desktop, library)
-            window = desktop.find_window(PRACTICE_WINDOW_TITLE, first)
-            shown = desktop.geometry(window)
-            framed = desktop.outer_geometry(window)
-            # The default size, grown only where the window's contents need more.
-            minimum = desktop.minimum_size(window)
-            expected = tuple(max(default, least) for default, least in zip(DEFAULT_SIZE, minimum))
-            self.assertIn(expected, {(shown.width, shown.height), (framed.width, framed.height)},
-                          f"first shown at {shown}, framed {framed}, minimum size {minimum}")
-            self.assertTrue(desktop.screen.contains(framed),
-                            f"{framed} is not on the screen {desktop.screen}")
+        korvane, window = self.show("korvane")
+        shown = self.desktop.geometry(window)
+        framed = self.desktop.outer_geometry(window)
+        self.assertIn(self.expected_first_size(window),
+                      {(shown.width, shown.height), (framed.width, framed.height)},
+                      f"first shown at {shown}, framed {framed}")
+        self.assertTrue(self.desktop.screen.contains(framed),
+                        f"{framed} is not on the screen {self.desktop.screen}")
 
-            # Larger than the default, so that no minimum size stands in the way.
-            desktop.move(window, 120, 90)
-            desktop.resize(window, 1180, 780)
-            left_at = desktop.geometry(window)
-            desktop.close(window)
-            self.assertEqual(first.finish(), 0, "closing the practice window ends Korvane:\n"
-                             + first.output())
-            with open(desktop.path(".config", "KorvaneApp", "PracticeWindow.conf")) as settings:
-                self.assertIn("window_geometry=", settings.read())
+        # Larger than the default, so that no minimum size stands in the way.
+        self.desktop.move(window, 120, 90)
+        self.desktop.resize(window, 1180, 780)
+        left_at = self.desktop.geometry(window)
+        self.close(korvane, window)
+        with open(self.desktop.path(".config", "KorvaneApp", "PracticeWindow.conf")) as settings:
+            self.assertIn("window_geometry=", settings.read())
 
-            second = start_korvane(desktop, library, "korvane-again")
-            window = desktop.find_window(PRACTICE_WINDOW_TITLE, second)
-            self.assert_near(desktop.geometry(window), left_at, "restored")
-            desktop.close(window)
-            self.assertEqual(second.finish(), 0, second.output())
+        korvane, window = self.show("korvane-again")
+        self.assert_near(self.desktop.geometry(window), left_at, "restored")
+        self.close(korvane, window)
+
+    def test_window_left_off_screen_comes_back_centred(self):
+        korvane, window = self.show("korvane")
+        size = self.expected_first_size(window)
+        # As when the monitor it was on is gone: the top-left corner is off the screen.
+        self.desktop.run("xdotool", "windowmove", str(window), "-1200", "100")
+        wait_until(lambda: self.desktop.geometry(window).x < 0, "the window to leave the screen")
+        self.close(korvane, window)
+
+        korvane, window = self.show("korvane-again")
+        restored = self.desktop.geometry(window)
+        framed = self.desktop.outer_geometry(window)
+        self.assertTrue(self.desktop.screen.contains(framed),
+                        f"{framed} is not on the screen {self.desktop.screen}")
+        self.assertEqual((restored.width, restored.height), size)
+        # Centred at the default size: a window that its minimum size made larger than that
+        # keeps the default's corner, so its centre is off by half the difference.
+        screen = self.desktop.screen
+        for rect in (restored, framed):
+            off_centre = (abs(2 * rect.x + rect.width - screen.width) / 2,
+                          abs(2 * rect.y + rect.height - screen.height) / 2)
+            allowed = tuple((actual - default) / 2 + TOLERANCE
+                            for actual, default in zip(size, DEFAULT_SIZE))
+            if all(off <= limit for off, limit in zip(off_centre, allowed)):
+                break
+        else:
+            self.fail(f"{restored} (framed {framed}) is not centred on {screen}")
+        self.close(korvane, window)
 
 
 if __name__ == "__main__":
