@@ -294,13 +294,11 @@ QWidget* PracticeWindow::_build_bottom_row()
     volume_slider_->setValue(INITIAL_VOLUME);
     volume_slider_->setFixedWidth(100);
     volume_column->addWidget(buddy_label(QStringLiteral("Volume:"), volume_slider_));
-    auto* volume_row = new QHBoxLayout;
-    volume_row->addWidget(volume_slider_);
+    volume_column->addWidget(volume_slider_);
     volume_label_ = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME));
     volume_label_->setObjectName(QStringLiteral("VolumePercent"));
     volume_label_->setFixedWidth(35);
-    volume_row->addWidget(volume_label_);
-    volume_column->addLayout(volume_row);
+    volume_column->addWidget(volume_label_, 0, Qt::AlignHCenter);
     metronome->addLayout(volume_column);
     metronome->addSpacing(6);
 
