@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace korvane {
 
@@ -129,6 +130,7 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
 
 PracticeWindow::~PracticeWindow()
 {
+    _save_pending_notes(NotesFailure::Log);
     // The engine's stream must stop before the controls that feed it go.
     metro_engine_->stop();
 }
@@ -292,13 +294,11 @@ QWidget* PracticeWindow::_build_bottom_row()
     volume_slider_->setValue(INITIAL_VOLUME);
     volume_slider_->setFixedWidth(100);
     volume_column->addWidget(buddy_label(QStringLiteral("Volume:"), volume_slider_));
-    auto* volume_row = new QHBoxLayout;
-    volume_row->addWidget(volume_slider_);
+    volume_column->addWidget(volume_slider_);
     volume_label_ = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME));
     volume_label_->setObjectName(QStringLiteral("VolumePercent"));
     volume_label_->setFixedWidth(35);
-    volume_row->addWidget(volume_label_);
-    volume_column->addLayout(volume_row);
+    volume_column->addWidget(volume_label_, 0, Qt::AlignHCenter);
     metronome->addLayout(volume_column);
     metronome->addSpacing(6);
 
@@ -331,6 +331,10 @@ void PracticeWindow::_connect_controls()
     connect(pl_items_view_, &QWidget::customContextMenuRequested, this,
             &PracticeWindow::_on_entry_context_menu);
     connect(notes_edit_, &QPlainTextEdit::textChanged, this, &PracticeWindow::_on_notes_changed);
+    notes_save_timer_ = new QTimer(this);
+    notes_save_timer_->setSingleShot(true);
+    notes_save_timer_->setInterval(NOTES_SAVE_DELAY_MS);
+    connect(notes_save_timer_, &QTimer::timeout, this, [this] { _save_pending_notes(); });
     connect(spin_minutes_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_duration_changed);
     connect(spin_bpm_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_bpm_changed);
     connect(combo_subdivision_, &QComboBox::currentTextChanged, this,
@@ -647,6 +651,7 @@ void PracticeWindow::_on_start_practice_click()
 
 void PracticeWindow::_load_notes()
 {
+    _save_pending_notes();
     const QSignalBlocker blocker(notes_edit_);
     if (!current_item_) {
         notes_edit_->clear();
@@ -672,17 +677,33 @@ void PracticeWindow::_load_notes()
 
 void PracticeWindow::_on_notes_changed()
 {
-    if (!current_item_)
+    if (!current_item_ || (!current_item_->asset && !current_item_->collection))
         return;
+    // Every keystroke would otherwise wait for the disk; the text is written once typing pauses.
+    pending_notes_ = current_item_->asset ? NotesOwner{true, current_item_->asset->id}
+                                          : NotesOwner{false, current_item_->collection->id};
+    notes_save_timer_->start();
+}
+
+void PracticeWindow::_save_pending_notes(NotesFailure on_failure)
+{
+    notes_save_timer_->stop();
+    if (!pending_notes_)
+        return;
+    const NotesOwner owner = *std::exchange(pending_notes_, std::nullopt);
     const QString text = notes_edit_->toPlainText();
     try {
-        if (current_item_->asset)
-            store_.update_asset_notes(current_item_->asset->id, text);
-        else if (current_item_->collection)
-            store_.update_collection_notes(current_item_->collection->id, text);
+        if (owner.is_asset)
+            store_.update_asset_notes(owner.id, text);
+        else
+            store_.update_collection_notes(owner.id, text);
     } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Saving Notes"),
-                       QStringLiteral("The notes could not be saved:"), error_text(error));
+        if (on_failure == NotesFailure::Log)
+            logging::console_print(
+                QStringLiteral("[KVA] Could not save notes: %1").arg(error_text(error)));
+        else
+            show_error_box(this, QStringLiteral("Error Saving Notes"),
+                           QStringLiteral("The notes could not be saved:"), error_text(error));
     }
 }
 
@@ -844,6 +865,7 @@ void PracticeWindow::_show_library()
 
 void PracticeWindow::_save_window_state()
 {
+    _save_pending_notes();
     prefs::write(*settings_, prefs::PRACTICE_WINDOW_GEOMETRY, saveGeometry());
     prefs::write(*settings_, prefs::PRACTICE_SPLITTER_STATE, splitter_->saveState());
     settings_->sync();

@@ -22,6 +22,7 @@ class QSettings;
 class QSlider;
 class QSpinBox;
 class QSplitter;
+class QTimer;
 class QTableView;
 class QToolButton;
 
@@ -41,6 +42,8 @@ class PracticeWindow : public QMainWindow, public PracticeModelOwner {
 public:
     static constexpr int DEFAULT_WIDTH = 1000;
     static constexpr int DEFAULT_HEIGHT = 700;
+    // Typing in the notes is written this long after the last keystroke.
+    static constexpr int NOTES_SAVE_DELAY_MS = 300;
 
     // `metronome` is the standalone metronome (tests pass one on a silent output); by default it
     // plays through the default audio device.
@@ -135,6 +138,8 @@ private:
     void _reset_controls();
     void _load_notes();
     void _on_notes_changed();
+    enum class NotesFailure { Box, Log };
+    void _save_pending_notes(NotesFailure on_failure = NotesFailure::Box);
     void _on_duration_changed(int minutes);
     void _on_bpm_changed(int bpm);
     void _on_subdivision_changed(const QString& label);
@@ -167,6 +172,14 @@ private:
     QVariantMap app_restore_delays_;
     bool dirty_ = false;
     bool metro_running_ = false;
+    // Whose notes the editor holds unsaved: written shortly after typing pauses, and before the
+    // editor shows anything else or the window hides.
+    struct NotesOwner {
+        bool is_asset;
+        qint64 id;
+    };
+    std::optional<NotesOwner> pending_notes_;
+    QTimer* notes_save_timer_ = nullptr;
 
     QAction* preferences_action_ = nullptr;
     QAction* start_action_ = nullptr;
