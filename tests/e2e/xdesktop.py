@@ -104,8 +104,7 @@ class VirtualDesktop:
                 os.makedirs(self.path(folder))
             os.chmod(self.path("runtime"), 0o700)
             self._start_server()
-            self.start(["openbox", "--sm-disable"], "openbox")
-            wait_until(self._window_manager_running, "openbox to manage the screen")
+            self._start_window_manager()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -128,12 +127,14 @@ class VirtualDesktop:
 
     def _start_server(self):
         # With -displayfd the server takes the first free display and writes its number once it
-        # accepts connections.
+        # accepts connections. Without -noreset it would reset when its last client leaves, and
+        # refuse the clients that connect meanwhile.
         read_end, write_end = os.pipe()
         try:
-            self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                        f"{self.screen.width}x{self.screen.height}x24", "-nolisten", "tcp"],
-                       "xvfb", pass_fds=(write_end,), environment=self._base_environment())
+            size = f"{self.screen.width}x{self.screen.height}x24"
+            server = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
+                                 "-nolisten", "tcp", "-noreset"],
+                                "xvfb", pass_fds=(write_end,), environment=self._base_environment())
             os.close(write_end)
             write_end = None
             number = b""
@@ -150,10 +151,34 @@ class VirtualDesktop:
             if write_end is not None:
                 os.close(write_end)
 
-    def _window_manager_running(self):
-        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                               env=self.environment(), capture_output=True, text=True, timeout=10)
-        return "window id" in check.stdout
+        def answers():
+            if server.popen.poll() is not None:
+                raise HarnessError(f"Xvfb on {self.display} ended with status "
+                                   f"{server.popen.returncode}:\n{server.output()}")
+            return self._root_property("_NET_SUPPORTING_WM_CHECK") is not None
+
+        wait_until(answers, "Xvfb to answer")
+
+    def _start_window_manager(self):
+        window_manager = self.start(["openbox", "--sm-disable"], "openbox")
+
+        def running():
+            if window_manager.popen.poll() is not None:
+                raise HarnessError(f"openbox ended with status {window_manager.popen.returncode}")
+            return "window id" in self._root_property("_NET_SUPPORTING_WM_CHECK")
+
+        try:
+            wait_until(running, "openbox to manage the screen")
+        except HarnessError as error:
+            raise HarnessError(f"{error}:\n{window_manager.output()}\nXvfb on {self.display}:\n"
+                               + self._log("xvfb")) from None
+
+    def _root_property(self, name):
+        """The root window's property as xprop prints it, or None while the server does not
+        answer."""
+        check = subprocess.run(["xprop", "-root", name], env=self.environment(),
+                               capture_output=True, text=True, timeout=10)
+        return check.stdout if check.returncode == 0 else None
 
     # Processes
 
@@ -247,12 +272,6 @@ class VirtualDesktop:
             return tuple(int(part) for part in found.groups()) if found else None
 
         return wait_until(extents, "the window's frame")
-
-    def minimum_size(self, window):
-        """(width, height) below which the window asks not to be made, or (0, 0)."""
-        hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
-        found = re.search(r"program specified minimum size: (\d+) by (\d+)", hints)
-        return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
 
     def outer_geometry(self, window):
         """The window with its frame."""
