@@ -102,6 +102,8 @@ int main(int argc, char* argv[])
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    // Ties the windows to the installed menu entry (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
     // Links and files reach the desktop's handlers through the GUI layer.
     const std::unique_ptr<SystemAdapter> system = make_platform_system_adapter(open_url_on_desktop);
     set_system_adapter(system.get());
