@@ -37,9 +37,6 @@ class PracticeWindowGeometry(unittest.TestCase):
         self.assertTrue(self.desktop.screen.contains(framed),
                         f"{framed} is not on the screen {self.desktop.screen}")
 
-    # The bottom row's controls need 1003 pixels with the DejaVu fonts at 96 dpi, so the window
-    # cannot take its default width yet.
-    @unittest.expectedFailure
     def test_first_shown_on_screen_at_the_default_size(self):
         korvane, window = self.show("korvane")
         shown = self.desktop.geometry(window)

@@ -241,8 +241,10 @@ QWidget* PracticeWindow::_build_bottom_row()
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(15);
+    // Room above for the group boxes' titles, which the style lifts into their top margin; the
+    // spacing leaves the row narrow enough for the window's default width.
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(12);
 
     auto* timer_box = new QGroupBox(QStringLiteral("Timer"));
     auto* timer_layout = new QHBoxLayout(timer_box);

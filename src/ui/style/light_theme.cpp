@@ -188,7 +188,7 @@ QGroupBox::title {
     subcontrol-origin: margin;
     subcontrol-position: top left;
     left: 8px;
-    top: -4px;
+    top: 0px;
     background-color: #ffffff;
     font-weight: 600;
     color: #374151;
