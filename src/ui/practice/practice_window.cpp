@@ -241,10 +241,8 @@ QWidget* PracticeWindow::_build_bottom_row()
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    // Room above for the group boxes' titles, which the style lifts into their top margin; the
-    // spacing leaves the row narrow enough for the window's default width.
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(12);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12); // narrow enough for the window's default width
 
     auto* timer_box = new QGroupBox(QStringLiteral("Timer"));
     auto* timer_layout = new QHBoxLayout(timer_box);
@@ -527,30 +525,30 @@ void PracticeWindow::_clear_current_entry()
     _load_notes();
 }
 
+void PracticeWindow::_set_controls(std::optional<int> minutes, int bpm,
+                                   const QString& time_signature, const QString& subdivision)
+{
+    const QSignalBlocker minutes_blocker(spin_minutes_);
+    const QSignalBlocker bpm_blocker(spin_bpm_);
+    const QSignalBlocker signature_blocker(combo_time_signature_);
+    const QSignalBlocker subdivision_blocker(combo_subdivision_);
+    if (minutes)
+        spin_minutes_->setValue(*minutes);
+    spin_bpm_->setValue(bpm);
+    select_text(combo_time_signature_, time_signature);
+    select_text(combo_subdivision_, subdivision);
+}
+
 void PracticeWindow::_fill_controls(const PlaylistItem& entry)
 {
-    const QSignalBlocker minutes(spin_minutes_);
-    const QSignalBlocker bpm(spin_bpm_);
-    const QSignalBlocker signature(combo_time_signature_);
-    const QSignalBlocker subdivision(combo_subdivision_);
-    spin_minutes_->setValue(duration_control_value(entry));
-    spin_bpm_->setValue(bpm_control_value(entry));
-    select_text(combo_time_signature_, time_signature_control_value(entry));
-    select_text(combo_subdivision_, subdivision_control_label(entry));
+    _set_controls(duration_control_value(entry), bpm_control_value(entry),
+                  time_signature_control_value(entry), subdivision_control_label(entry));
 }
 
 void PracticeWindow::_reset_controls()
 {
-    {
-        const QSignalBlocker minutes(spin_minutes_);
-        const QSignalBlocker bpm(spin_bpm_);
-        const QSignalBlocker signature(combo_time_signature_);
-        const QSignalBlocker subdivision(combo_subdivision_);
-        spin_minutes_->setValue(INITIAL_DURATION);
-        spin_bpm_->setValue(INITIAL_BPM);
-        combo_time_signature_->setCurrentText(QString(DEFAULT_TIME_SIGNATURE));
-        combo_subdivision_->setCurrentIndex(0);
-    }
+    _set_controls(INITIAL_DURATION, INITIAL_BPM, QString(DEFAULT_TIME_SIGNATURE),
+                  subdivision_label(std::nullopt));
     _set_dirty(false);
 }
 
@@ -560,12 +558,9 @@ void PracticeWindow::_on_entry_double_clicked(const QModelIndex& index)
         return;
     if (current_item_ && dirty_) {
         // Practice starts with what is stored, not with unsaved tempo changes.
-        const QSignalBlocker bpm(spin_bpm_);
-        const QSignalBlocker signature(combo_time_signature_);
-        const QSignalBlocker subdivision(combo_subdivision_);
-        spin_bpm_->setValue(bpm_control_value(*current_item_));
-        select_text(combo_time_signature_, time_signature_control_value(*current_item_));
-        select_text(combo_subdivision_, subdivision_control_label(*current_item_));
+        _set_controls(std::nullopt, bpm_control_value(*current_item_),
+                      time_signature_control_value(*current_item_),
+                      subdivision_control_label(*current_item_));
         _set_dirty(false);
     }
     _on_start_practice_click();

@@ -134,6 +134,10 @@ private:
     std::optional<int> _row_of_current_entry() const;
     void _clear_current_entry();
 
+    // Puts values into the bottom row without running its change handlers; a text that a combo
+    // box does not offer leaves it as it is, and no minutes leave the Duration control alone.
+    void _set_controls(std::optional<int> minutes, int bpm, const QString& time_signature,
+                       const QString& subdivision);
     void _fill_controls(const PlaylistItem& entry);
     void _reset_controls();
     void _load_notes();
