@@ -233,6 +233,7 @@ private slots:
     void save_writes_everywhere_data();
     void save_writes_everywhere();
     void duration_edit();
+    void double_click_starts_with_the_stored_tempo();
     void removal_through_the_context_menu_data();
     void removal_through_the_context_menu();
     void notes_belong_to_the_asset_or_collection_data();
@@ -470,6 +471,23 @@ void TestPracticeWindow::duration_edit()
     QVERIFY(window.pl_items_view()->selectionModel()->isRowSelected(2, {}));
     QCOMPARE(control_values(window), (QStringList{"40", "60", "4/4", "Quarter Notes"}));
     QVERIFY(!window.is_dirty());
+}
+
+void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(1);
+    session.select(0);
+    window.spin_bpm()->setValue(150);
+    window.combo_time_signature()->setCurrentText("2/4");
+    window.combo_subdivision()->setCurrentText("Triplets");
+    const QStringList stored = stored_state(session.db.store());
+
+    emit window.pl_items_view()->doubleClicked(window.pl_items_model()->index(0, 0));
+    QCOMPARE(control_values(window), (QStringList{"25", "72", "3/4", "Eighth Notes"}));
+    QVERIFY(!window.is_dirty());
+    QCOMPARE(stored_state(session.db.store()), stored);
+    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Score")));
 }
 
 void TestPracticeWindow::removal_through_the_context_menu_data()
