@@ -717,9 +717,10 @@ void PracticeWindow::_on_duration_changed(int minutes)
                 pl_items_model_->index(current.row(), PracticePlaylistModel::TimeColumn);
             emit pl_items_model_->dataChanged(cell, cell, {Qt::DisplayRole});
         }
-        _update_total_time();
-        // A fresh listing; selecting the entry again reloads every control from what is stored.
+        // A fresh listing, so that the total counts the new time; selecting the entry again
+        // reloads every control from what is stored.
         pl_items_model_->refresh();
+        _update_total_time();
         _select_entry(entry_id);
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Saving Time"),

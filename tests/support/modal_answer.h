@@ -1,0 +1,96 @@
+#pragma once
+
+// Answers the menus and message boxes that a command opens with exec(), so that widget tests can
+// drive commands that ask or report. Each helper watches from a timer, which keeps firing inside
+// the nested event loop of the menu or box.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QtTest>
+
+#include <vector>
+
+namespace korvane::test {
+
+// While it lives, presses `answer` on every message box that opens (or closes the box when it
+// has no such button) and records what each box said.
+class MessageBoxAnswerer : public QObject {
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : answer_(answer)
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, &MessageBoxAnswerer::_poll);
+        timer_.start();
+    }
+
+    // "title|text" of each box, in the order they opened.
+    QStringList boxes;
+    std::vector<QMessageBox::StandardButton> default_buttons;
+
+private:
+    void _poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property(ANSWERED).toBool())
+            return;
+        box->setProperty(ANSWERED, true);
+        boxes << box->windowTitle() + u'|' + box->text();
+        default_buttons.push_back(box->standardButton(box->defaultButton()));
+        if (QAbstractButton* button = box->button(answer_))
+            button->click();
+        else
+            box->reject();
+    }
+
+    static constexpr char ANSWERED[] = "korvane_test_answered";
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+// Chooses the action with `text` in the next popup menu that opens, as the keyboard would.
+class MenuChooser : public QObject {
+public:
+    explicit MenuChooser(const QString& text)
+        : text_(text)
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, &MenuChooser::_poll);
+        timer_.start();
+    }
+
+    // The texts of the menu's actions, once it opened.
+    QStringList offered;
+
+private:
+    void _poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer_.stop();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == text_)
+                chosen = action;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+
+    QString text_;
+    QTimer timer_;
+};
+
+} // namespace korvane::test

@@ -1,0 +1,876 @@
+// The practice window: selecting entries, the bottom row's controls and its metronome, notes,
+// removal, navigation, the playlists sidebar, failed writes and the saved window state.
+
+#include "ui/practice/practice_window.h"
+
+#include "audio/fake_audio_output.h"
+#include "core/preferences.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "window_management/window_manager_factory.h"
+
+#include "support/library_fixture.h"
+#include "support/modal_answer.h"
+#include "support/simulated_system.h"
+#include "support/simulated_time.h"
+#include "support/widget_test_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+QString describe(const std::optional<int>& value)
+{
+    return value ? QString::number(*value) : QStringLiteral("-");
+}
+
+QString describe(const std::optional<QString>& value)
+{
+    return value.value_or(QStringLiteral("-"));
+}
+
+QString describe(const PracticeSettings& settings)
+{
+    return QStringList{describe(settings.practice_time), describe(settings.bpm),
+                       describe(settings.subdivision), describe(settings.time_signature)}
+        .join(u' ');
+}
+
+// Everything a control of the window could write: every entry's settings and every asset's and
+// collection's settings and notes.
+QStringList stored_state(Store& store)
+{
+    QStringList state;
+    for (const Playlist& playlist : store.list_playlists()) {
+        for (const PlaylistItem& entry : store.playlist_items(playlist.id))
+            state << QStringLiteral("entry %1: %2").arg(entry.id).arg(describe(entry.settings));
+    }
+    for (const Asset& asset : store.list_assets()) {
+        state << QStringLiteral("asset %1: %2 %3")
+                     .arg(asset.id)
+                     .arg(describe(asset.settings), describe(asset.notes));
+    }
+    for (const Collection& collection : store.list_collections()) {
+        state << QStringLiteral("collection %1: %2 %3")
+                     .arg(collection.id)
+                     .arg(describe(collection.settings), describe(collection.notes));
+    }
+    return state;
+}
+
+// "Daily": Score (own tempo 72, eighths, 3/4, 25 min), Set (collection of Score and Etude: 100,
+// triplets, 6/8, 15 min), Etude (an entry without values of its own; its asset has 12 min) and an
+// entry whose asset is gone (7 min, 90, sixteenths, 5/4). "Weekly": Set and Score. "Empty".
+struct PracticeSession {
+    TemporaryStore db;
+    FakeAudioOutput::State audio;
+    SimulatedSystem system{Platform::Other};
+    SimulatedClock clock;
+    SimulatedWaiter waiter{clock};
+    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    Asset score;
+    Asset etude;
+    Collection set;
+    qint64 daily = 0;
+    qint64 weekly = 0;
+    qint64 empty = 0;
+    MetronomeEngine* engine = nullptr; // owned by the window
+    std::unique_ptr<PracticeWindow> window;
+
+    PracticeSession()
+    {
+        Store& store = db.store();
+        score = add_file(store, "Score");
+        etude = add_link(store, "Etude");
+        set = store.create_collection("Set", {score.id, etude.id});
+        store.update_asset_notes(score.id, "Score notes");
+        store.update_collection_notes(set.id, "Set notes");
+        daily = store.create_playlist("Daily").id;
+        store.add_to_playlist(daily, {score.id});
+        store.add_to_playlist(daily, {set.id}, "collection");
+        store.add_to_playlist(daily, {etude.id, etude.id + 1000});
+        weekly = store.create_playlist("Weekly").id;
+        store.add_to_playlist(weekly, {set.id}, "collection");
+        store.add_to_playlist(weekly, {score.id});
+        empty = store.create_playlist("Empty").id;
+        store.reorder_playlists({daily, weekly, empty});
+
+        store.update_metronome_everywhere(score.id, 72, "eighth");
+        store.update_asset_time_signature(score.id, "3/4");
+        store.update_collection_metronome(set.id, 100, "triplet");
+        store.update_collection_time_signature(set.id, "6/8");
+        store.update_practice_time(etude.id, 12);
+        const std::vector<PlaylistItem> entries = store.playlist_items(daily);
+        store.update_playlist_item_time(entries[0].id, 25);
+        store.update_playlist_item_time(entries[1].id, 15);
+        execute_sql(store,
+                    "UPDATE playlist_items SET practice_time = NULL, bpm = NULL, "
+                    "metronome_subdivision = NULL, time_signature = NULL WHERE id = ?",
+                    entries[2].id);
+        execute_sql(store,
+                    "UPDATE playlist_items SET practice_time = 7, bpm = 90, "
+                    "metronome_subdivision = 'sixteenth', time_signature = '5/4' WHERE id = ?",
+                    entries[3].id);
+    }
+
+    PracticeWindow& open()
+    {
+        auto metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        engine = metronome.get();
+        window =
+            std::make_unique<PracticeWindow>(db.store(), *window_manager, std::move(metronome));
+        return *window;
+    }
+
+    // The window with "Daily" loaded and `row` selected.
+    PracticeWindow& open_daily(int row = 0)
+    {
+        PracticeWindow& w = open();
+        w._load_playlist(daily);
+        select(row);
+        return w;
+    }
+
+    void select(int row)
+    {
+        window->pl_items_view()->setCurrentIndex(window->pl_items_model()->index(row, 0));
+    }
+
+    qint64 entry_id(qint64 playlist, int row) { return db->playlist_items(playlist).at(row).id; }
+
+    std::vector<PlaylistItem> entries_of(const QString& type, qint64 id)
+    {
+        std::vector<PlaylistItem> found;
+        for (const qint64 playlist : {daily, weekly}) {
+            for (const PlaylistItem& entry : db->playlist_items(playlist)) {
+                if (entry.item_type == type && entry.item_id == id)
+                    found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+    QStringList sidebar() const
+    {
+        QStringList names;
+        for (int row = 0; row < window->playlists_list()->count(); ++row)
+            names << window->playlists_list()->item(row)->text();
+        return names;
+    }
+
+    QStringList stored_playlist_names()
+    {
+        QStringList names;
+        for (const Playlist& playlist : db->list_playlists())
+            names << playlist.name;
+        return names;
+    }
+};
+
+QStringList control_values(const PracticeWindow& window)
+{
+    return {QString::number(window.spin_minutes()->value()),
+            QString::number(window.spin_bpm()->value()),
+            window.combo_time_signature()->currentText(),
+            window.combo_subdivision()->currentText()};
+}
+
+QString dirty_mark(const PracticeWindow& window)
+{
+    return window.metronome_save_button()->property("dirty").toString();
+}
+
+void set_control(PracticeWindow& window, const QString& control, const QString& value)
+{
+    if (control == "bpm")
+        window.spin_bpm()->setValue(value.toInt());
+    else if (control == "time signature")
+        window.combo_time_signature()->setCurrentText(value);
+    else
+        window.combo_subdivision()->setCurrentText(value);
+}
+
+QString heard(const MetronomeEngine& engine, const QString& control)
+{
+    if (control == "bpm")
+        return QString::number(engine.bpm());
+    if (control == "time signature")
+        return QString::number(engine.beats_per_measure());
+    return engine.subdivision();
+}
+
+const QString PLAY = QString::fromUtf8("\u25B6");
+const QString PAUSE = QString::fromUtf8("\u23F8");
+
+} // namespace
+
+class TestPracticeWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void selecting_fills_the_controls_data();
+    void selecting_fills_the_controls();
+    void control_changes_reach_the_metronome_data();
+    void control_changes_reach_the_metronome();
+    void play_button_and_volume();
+    void play_button_without_audio_output();
+    void save_writes_everywhere_data();
+    void save_writes_everywhere();
+    void duration_edit();
+    void double_click_starts_with_the_stored_tempo();
+    void removal_through_the_context_menu_data();
+    void removal_through_the_context_menu();
+    void notes_belong_to_the_asset_or_collection_data();
+    void notes_belong_to_the_asset_or_collection();
+    void navigation_data();
+    void navigation();
+    void item_names_data();
+    void item_names();
+    void sidebar_reorder_persists();
+    void last_playlist_data();
+    void last_playlist();
+    void reloading_keeps_the_remembered_entry_data();
+    void reloading_keeps_the_remembered_entry();
+    void empty_playlist_clears_the_entry();
+    void failed_writes_are_reported_data();
+    void failed_writes_are_reported();
+    void hiding_saves_the_window_state();
+};
+
+void TestPracticeWindow::init()
+{
+    prefs::open_scope(prefs::scope::PRACTICE_WINDOW)->clear();
+}
+
+void TestPracticeWindow::selecting_fills_the_controls_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("controls"); // minutes, tempo, time signature, division
+
+    QTest::newRow("asset with values of its own")
+        << 0 << QStringList{"25", "72", "3/4", "Eighth Notes"};
+    QTest::newRow("collection") << 1 << QStringList{"15", "100", "6/8", "Triplets"};
+    QTest::newRow("asset without values of its own")
+        << 2 << QStringList{"12", "60", "4/4", "Quarter Notes"};
+    QTest::newRow("asset gone") << 3 << QStringList{"7", "90", "5/4", "Sixteenth Notes"};
+}
+
+void TestPracticeWindow::selecting_fills_the_controls()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, controls);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(row == 0 ? 1 : 0);
+    window.spin_bpm()->setValue(200); // unsaved
+    QVERIFY(window.is_dirty());
+    const QStringList before = stored_state(session.db.store());
+    QSignalSpy minutes(window.spin_minutes(), &QSpinBox::valueChanged);
+    QSignalSpy bpm(window.spin_bpm(), &QSpinBox::valueChanged);
+    QSignalSpy signature(window.combo_time_signature(), &QComboBox::currentTextChanged);
+    QSignalSpy division(window.combo_subdivision(), &QComboBox::currentTextChanged);
+
+    session.select(row);
+    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.daily, row));
+    QCOMPARE(window.current_item()->id, session.entry_id(session.daily, row));
+    QCOMPARE(control_values(window), controls);
+    QCOMPARE(minutes.count() + bpm.count() + signature.count() + division.count(), 0);
+    QVERIFY(!window.is_dirty());
+    QCOMPARE(dirty_mark(window), QStringLiteral("false"));
+    QCOMPARE(window.metronome_save_button()->text(), QStringLiteral("Save"));
+    QCOMPARE(stored_state(session.db.store()), before);
+}
+
+void TestPracticeWindow::control_changes_reach_the_metronome_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("heard_value"); // tempo, beats per measure or subdivision key
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("tempo while playing") << "bpm"
+                                         << "150"
+                                         << "150" << true;
+    QTest::newRow("time signature while playing") << "time signature"
+                                                  << "7/8"
+                                                  << "7" << true;
+    QTest::newRow("division while playing") << "division"
+                                            << "Sixteenth Notes"
+                                            << "sixteenth" << true;
+    QTest::newRow("tempo while stopped, heard at start") << "bpm"
+                                                         << "150"
+                                                         << "150" << false;
+    QTest::newRow("division while stopped, heard at start") << "division"
+                                                            << "Triplets"
+                                                            << "triplet" << false;
+}
+
+void TestPracticeWindow::control_changes_reach_the_metronome()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QFETCH(QString, heard_value);
+    QFETCH(bool, running);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    if (running)
+        window.metronome_play_button()->click();
+    QCOMPARE(session.engine->is_running(), running);
+    const QString before = heard(*session.engine, control);
+    const QStringList stored = stored_state(session.db.store());
+
+    set_control(window, control, value);
+    QVERIFY(window.is_dirty());
+    QCOMPARE(dirty_mark(window), QStringLiteral("true"));
+    QCOMPARE(stored_state(session.db.store()), stored);
+    if (!running) {
+        QCOMPARE(heard(*session.engine, control), before);
+        window.metronome_play_button()->click();
+    }
+    QCOMPARE(heard(*session.engine, control), heard_value);
+}
+
+void TestPracticeWindow::play_button_and_volume()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open();
+    QPushButton* play = window.metronome_play_button();
+    QCOMPARE(play->text(), PLAY);
+    QCOMPARE(play->property("playing").toString(), QStringLiteral("false"));
+
+    play->click();
+    QCOMPARE(play->text(), PAUSE);
+    QCOMPARE(play->property("playing").toString(), QStringLiteral("true"));
+    QVERIFY(window.metronome_running());
+    QVERIFY(session.engine->is_running());
+    QCOMPARE(session.audio.open_streams(), 1);
+
+    window.volume_slider()->setValue(35);
+    QCOMPARE(window.findChild<QLabel*>("VolumePercent")->text(), QStringLiteral("35%"));
+    QCOMPARE(session.engine->volume(), 0.35f);
+
+    play->click();
+    QCOMPARE(play->text(), PLAY);
+    QCOMPARE(play->property("playing").toString(), QStringLiteral("false"));
+    QVERIFY(!window.metronome_running());
+    QCOMPARE(session.audio.open_streams(), 0);
+}
+
+void TestPracticeWindow::play_button_without_audio_output()
+{
+    PracticeSession session;
+    session.audio.fail_to_open = true;
+    PracticeWindow& window = session.open();
+    QPushButton* play = window.metronome_play_button();
+
+    play->click();
+    QCOMPARE(play->text(), PLAY);
+    QCOMPARE(play->property("playing").toString(), QStringLiteral("false"));
+    QVERIFY(!window.metronome_running());
+    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Device unavailable")));
+
+    // The next press tries again.
+    session.audio.fail_to_open = false;
+    play->click();
+    QCOMPARE(play->text(), PAUSE);
+    QVERIFY(session.engine->is_running());
+}
+
+void TestPracticeWindow::save_writes_everywhere_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("writes");
+
+    QTest::newRow("asset entry") << 0 << true;
+    QTest::newRow("collection entry") << 1 << true;
+    QTest::newRow("entry whose asset is gone") << 3 << false;
+}
+
+void TestPracticeWindow::save_writes_everywhere()
+{
+    QFETCH(int, row);
+    QFETCH(bool, writes);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(row);
+    const PlaylistItem entry = *window.current_item();
+    window.spin_bpm()->setValue(96);
+    window.combo_time_signature()->setCurrentText("2/4");
+    window.combo_subdivision()->setCurrentText("Sixteenth Notes");
+    const QStringList before = stored_state(session.db.store());
+
+    window.metronome_save_button()->click();
+    QCOMPARE(window.current_playlist_item_id(), entry.id);
+    if (!writes) {
+        QCOMPARE(stored_state(session.db.store()), before);
+        QCOMPARE(window.metronome_save_button()->text(), QStringLiteral("Save"));
+        return;
+    }
+    const std::vector<PlaylistItem> same = session.entries_of(entry.item_type, entry.item_id);
+    QCOMPARE(same.size(), size_t(2)); // one in each playlist
+    for (const PlaylistItem& stored : same) {
+        QCOMPARE(stored.settings.bpm, std::optional<int>(96));
+        QCOMPARE(stored.settings.subdivision, std::optional<QString>("sixteenth"));
+        QCOMPARE(stored.settings.time_signature, std::optional<QString>("2/4"));
+    }
+    const PracticeSettings own = entry.asset ? session.db->get_asset(entry.item_id)->settings
+                                             : session.db->get_collection(entry.item_id)->settings;
+    QCOMPARE(own.bpm, std::optional<int>(96));
+    QCOMPARE(own.subdivision, std::optional<QString>("sixteenth"));
+    QCOMPARE(own.time_signature, std::optional<QString>("2/4"));
+
+    QCOMPARE(control_values(window).mid(1), (QStringList{"96", "2/4", "Sixteenth Notes"}));
+    QCOMPARE(window.pl_items_model()->index(row, PracticePlaylistModel::BpmColumn).data(),
+             QVariant("96"));
+    QVERIFY(!window.is_dirty());
+    QCOMPARE(dirty_mark(window), QStringLiteral("false"));
+    QCOMPARE(window.metronome_save_button()->text(), QString::fromUtf8("Saved \u2713"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.metronome_save_button()->text(), QStringLiteral("Save"), 5000);
+}
+
+void TestPracticeWindow::duration_edit()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(2);
+    const QString total_before = window.total_time_label()->text();
+    window.spin_bpm()->setValue(150); // unsaved, dropped by the duration change
+    const qint64 etude_entry = session.entry_id(session.daily, 2);
+
+    window.spin_minutes()->setValue(40);
+    QCOMPARE(session.db->get_playlist_item(etude_entry)->settings.practice_time,
+             std::optional<int>(40));
+    QCOMPARE(
+        session.db->get_playlist_item(session.entry_id(session.daily, 0))->settings.practice_time,
+        std::optional<int>(25));
+    QCOMPARE(session.db->get_asset(session.etude.id)->settings.practice_time,
+             std::optional<int>(12));
+    QCOMPARE(total_before, QStringLiteral("Total Time: 59 min"));
+    QCOMPARE(window.total_time_label()->text(), QStringLiteral("Total Time: 87 min"));
+    QCOMPARE(window.pl_items_model()->index(2, PracticePlaylistModel::TimeColumn).data(),
+             QVariant("40"));
+
+    QCOMPARE(window.current_playlist_item_id(), etude_entry);
+    QCOMPARE(window.pl_items_view()->currentIndex().row(), 2);
+    QVERIFY(window.pl_items_view()->selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(control_values(window), (QStringList{"40", "60", "4/4", "Quarter Notes"}));
+    QVERIFY(!window.is_dirty());
+}
+
+void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(1);
+    session.select(0);
+    window.spin_bpm()->setValue(150);
+    window.combo_time_signature()->setCurrentText("2/4");
+    window.combo_subdivision()->setCurrentText("Triplets");
+    const QStringList stored = stored_state(session.db.store());
+
+    emit window.pl_items_view()->doubleClicked(window.pl_items_model()->index(0, 0));
+    QCOMPARE(control_values(window), (QStringList{"25", "72", "3/4", "Eighth Notes"}));
+    QVERIFY(!window.is_dirty());
+    QCOMPARE(stored_state(session.db.store()), stored);
+    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Score")));
+}
+
+void TestPracticeWindow::removal_through_the_context_menu_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("selected"); // empty: no entry
+
+    const QStringList all{"Score", "Set", "Etude", "(Unknown)"};
+    QTest::newRow("No keeps it") << 2 << int(QMessageBox::No)
+                                 << "Remove 'Etude' from this playlist?" << all << "Score notes"
+                                 << "Score";
+    QTest::newRow("another entry")
+        << 2 << int(QMessageBox::Yes) << "Remove 'Etude' from this playlist?"
+        << QStringList{"Score", "Set", "(Unknown)"} << "Score notes"
+        << "Score";
+    QTest::newRow("a collection, by its name")
+        << 1 << int(QMessageBox::Yes) << "Remove 'Set' from this playlist?"
+        << QStringList{"Score", "Etude", "(Unknown)"} << "Score notes"
+        << "Score";
+    QTest::newRow("an entry whose asset is gone")
+        << 3 << int(QMessageBox::Yes) << "Remove 'Unknown' from this playlist?"
+        << QStringList{"Score", "Set", "Etude"} << "Score notes"
+        << "Score";
+    QTest::newRow("the selected entry")
+        << 0 << int(QMessageBox::Yes) << "Remove 'Score' from this playlist?"
+        << QStringList{"Set", "Etude", "(Unknown)"} << ""
+        << "";
+}
+
+void TestPracticeWindow::removal_through_the_context_menu()
+{
+    QFETCH(int, row);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, notes);
+    QFETCH(QString, selected);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* view = window.pl_items_view();
+    const QPoint position = view->visualRect(window.pl_items_model()->index(row, 0)).center();
+
+    MenuChooser chooser(QStringLiteral("Remove from Playlist"));
+    MessageBoxAnswerer answerer{QMessageBox::StandardButton(answer)};
+    emit view->customContextMenuRequested(position);
+    QCOMPARE(chooser.offered, QStringList{"Remove from Playlist"});
+    QCOMPARE(answerer.boxes, QStringList{"Remove Item|" + question});
+    QCOMPARE(answerer.default_buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::No});
+
+    QCOMPARE(column_texts(*window.pl_items_model()), listed);
+    QCOMPARE(session.db->playlist_items(session.daily).size(), size_t(listed.size()));
+    QCOMPARE(window.notes_edit()->toPlainText(), notes);
+    if (selected.isEmpty()) {
+        QVERIFY(!window.current_playlist_item_id());
+        QVERIFY(!window.current_item());
+    } else {
+        QCOMPARE(window.current_item()->asset->name, selected);
+    }
+}
+
+void TestPracticeWindow::notes_belong_to_the_asset_or_collection_data()
+{
+    QTest::addColumn<int>("daily_row");
+    QTest::addColumn<int>("weekly_row");
+
+    QTest::newRow("asset") << 0 << 1;
+    QTest::newRow("collection") << 1 << 0;
+}
+
+void TestPracticeWindow::notes_belong_to_the_asset_or_collection()
+{
+    QFETCH(int, daily_row);
+    QFETCH(int, weekly_row);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(daily_row);
+    const bool collection = window.current_item()->collection.has_value();
+    window.notes_edit()->selectAll();
+    QTest::keyClicks(window.notes_edit(), QStringLiteral("Bars 9-16 slowly"));
+
+    const QString text = QStringLiteral("Bars 9-16 slowly");
+    QCOMPARE(session.db->get_asset(session.score.id)->notes,
+             std::optional<QString>(collection ? "Score notes" : text));
+    QCOMPARE(session.db->get_collection(session.set.id)->notes,
+             std::optional<QString>(collection ? text : "Set notes"));
+
+    window.playlists_list()->setCurrentRow(session.sidebar().indexOf("Weekly"));
+    QCOMPARE(window.current_playlist_id(), session.weekly);
+    session.select(weekly_row);
+    QCOMPARE(window.notes_edit()->toPlainText(), text);
+}
+
+void TestPracticeWindow::navigation_data()
+{
+    QTest::addColumn<int>("from"); // -1: no entry selected
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("to"); // -1: still none
+
+    QTest::newRow("next from the first") << 0 << 1 << 1;
+    QTest::newRow("previous from the middle") << 2 << -1 << 1;
+    QTest::newRow("two ahead") << 1 << 2 << 3;
+    QTest::newRow("next from the last") << 3 << 1 << 3;
+    QTest::newRow("previous from the first") << 0 << -1 << 0;
+    QTest::newRow("next without a selection") << -1 << 1 << 0;
+    QTest::newRow("previous without a selection") << -1 << -1 << -1;
+}
+
+void TestPracticeWindow::navigation()
+{
+    QFETCH(int, from);
+    QFETCH(int, offset);
+    QFETCH(int, to);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open();
+    if (from >= 0) {
+        window._load_playlist(session.daily);
+        session.select(from);
+    } else {
+        // Entries added to a loaded empty playlist are listed with none selected.
+        window._load_playlist(session.empty);
+        session.db->add_to_playlist(session.empty, {session.score.id, session.etude.id});
+        window.pl_items_model()->refresh();
+    }
+    const qint64 playlist = window.current_playlist_id().value();
+
+    window.navigate_playlist_relative(offset);
+    if (to < 0) {
+        QVERIFY(!window.current_item());
+        return;
+    }
+    const PlaylistItem expected = session.db->playlist_items(playlist).at(to);
+    QCOMPARE(window.current_playlist_item_id(), expected.id);
+    QCOMPARE(window.current_item()->id, expected.id);
+    QCOMPARE(window.pl_items_view()->currentIndex().row(), to);
+    QCOMPARE(window.spin_bpm()->value(), expected.settings.bpm.value_or(60));
+}
+
+void TestPracticeWindow::item_names_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("name"); // null: none
+
+    QTest::newRow("before the first") << 0 << -1 << QString();
+    QTest::newRow("the selected one") << 0 << 0 << "Score";
+    QTest::newRow("a collection") << 0 << 1 << "Set";
+    QTest::newRow("an asset that is gone") << 2 << 1 << QString();
+    QTest::newRow("after the last") << 3 << 1 << QString();
+}
+
+void TestPracticeWindow::item_names()
+{
+    QFETCH(int, row);
+    QFETCH(int, offset);
+    QFETCH(QString, name);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(row);
+    const std::optional<QString> found = window.get_playlist_item_name(offset);
+    QCOMPARE(found.has_value(), !name.isNull());
+    if (found)
+        QCOMPARE(*found, name);
+}
+
+void TestPracticeWindow::sidebar_reorder_persists()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(1);
+    QCOMPARE(session.sidebar(), (QStringList{"Daily", "Weekly", "Empty"}));
+
+    // What a drag inside the list does to its model.
+    QVERIFY(window.playlists_list()->model()->moveRow({}, 2, {}, 0));
+    const QStringList order{"Empty", "Daily", "Weekly"};
+    QCOMPARE(session.stored_playlist_names(), order);
+    QCOMPARE(window.current_playlist_id(), session.daily);
+    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.daily, 1));
+
+    session.db.reopen();
+    QCOMPARE(session.stored_playlist_names(), order);
+}
+
+void TestPracticeWindow::last_playlist_data()
+{
+    QTest::addColumn<QString>("remembered"); // "Weekly", a deleted playlist or nothing
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("a playlist") << "Weekly" << true;
+    QTest::newRow("a deleted playlist") << "Gone" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestPracticeWindow::last_playlist()
+{
+    QFETCH(QString, remembered);
+    QFETCH(bool, loads);
+
+    PracticeSession session;
+    const qint64 gone = session.db->create_playlist("Gone").id;
+    session.db->add_to_playlist(gone, {session.score.id});
+    session.db->delete_playlist(gone);
+    if (!remembered.isEmpty()) {
+        prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LAST_PLAYLIST_ID,
+                     remembered == "Weekly" ? session.weekly : gone);
+    }
+
+    PracticeWindow& window = session.open();
+    QCOMPARE(session.sidebar(), (QStringList{"Daily", "Weekly", "Empty"}));
+    if (!loads) {
+        QVERIFY(!window.current_playlist_id());
+        QCOMPARE(window.pl_items_model()->rowCount(), 0);
+        QVERIFY(!window.current_item());
+        QCOMPARE(window.playlists_list()->currentRow(), -1);
+        return;
+    }
+    QCOMPARE(window.current_playlist_id(), session.weekly);
+    QCOMPARE(window.playlists_list()->currentItem()->text(), QStringLiteral("Weekly"));
+    QCOMPARE(column_texts(*window.pl_items_model()), (QStringList{"Set", "Score"}));
+    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.weekly, 0));
+
+    // A playlist deleted meanwhile loads nothing: the table stays as it was.
+    window._load_playlist(gone);
+    QCOMPARE(column_texts(*window.pl_items_model()), (QStringList{"Set", "Score"}));
+    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.weekly, 0));
+}
+
+void TestPracticeWindow::reloading_keeps_the_remembered_entry_data()
+{
+    QTest::addColumn<bool>("preserve");
+    QTest::addColumn<bool>("remove_remembered");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("kept") << true << false << "Etude";
+    QTest::newRow("not asked to keep it") << false << false << "Score";
+    QTest::newRow("removed meanwhile") << true << true << "Score";
+}
+
+void TestPracticeWindow::reloading_keeps_the_remembered_entry()
+{
+    QFETCH(bool, preserve);
+    QFETCH(bool, remove_remembered);
+    QFETCH(QString, selected);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(2);
+    if (remove_remembered)
+        session.db->delete_playlist_items({*window.current_playlist_item_id()});
+
+    window._load_playlist(session.daily, preserve);
+    QCOMPARE(window.current_item()->asset->name, selected);
+    const int row = window.pl_items_view()->currentIndex().row();
+    QCOMPARE(window.pl_items_model()->item_at(row)->id, window.current_playlist_item_id());
+    QCOMPARE(window.notes_edit()->toPlainText(),
+             selected == "Score" ? QStringLiteral("Score notes") : QString());
+}
+
+void TestPracticeWindow::empty_playlist_clears_the_entry()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(1);
+    window.spin_bpm()->setValue(150);
+    QCOMPARE(window.notes_edit()->toPlainText(), QStringLiteral("Set notes"));
+
+    window.playlists_list()->setCurrentRow(session.sidebar().indexOf("Empty"));
+    QCOMPARE(window.current_playlist_id(), session.empty);
+    QVERIFY(!window.current_playlist_item_id());
+    QVERIFY(!window.current_item());
+    QCOMPARE(window.notes_edit()->toPlainText(), QString());
+    QCOMPARE(control_values(window), (QStringList{"5", "120", "4/4", "Quarter Notes"}));
+    QVERIFY(!window.is_dirty());
+    QCOMPARE(window.total_time_label()->text(), QStringLiteral("Total Time: 0 min"));
+
+    // With no entry, typing and the duration write nothing, to the collection least of all.
+    const QStringList stored = stored_state(session.db.store());
+    QTest::keyClicks(window.notes_edit(), QStringLiteral("stray"));
+    window.spin_minutes()->setValue(30);
+    window.metronome_save_button()->click();
+    QCOMPARE(stored_state(session.db.store()), stored);
+}
+
+void TestPracticeWindow::failed_writes_are_reported_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("notes") << "notes"
+                           << "Error Saving Notes";
+    QTest::newRow("duration") << "duration"
+                              << "Error Saving Time";
+    QTest::newRow("save") << "save"
+                          << "Error Saving Metronome Settings";
+    QTest::newRow("reorder") << "reorder"
+                             << "Error Reordering Playlists";
+}
+
+void TestPracticeWindow::failed_writes_are_reported()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    const qint64 score_entry = *window.current_playlist_item_id();
+    const char* tables[] = {"assets", "collections", "playlist_items", "playlists"};
+    for (const char* table : tables) {
+        execute_sql(session.db.store(), std::string("CREATE TRIGGER fail_") + table +
+                                            " BEFORE UPDATE ON " + table +
+                                            " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    }
+    int attempt = 0;
+    const auto run = [&] {
+        ++attempt;
+        if (command == "notes") {
+            window.notes_edit()->setPlainText(QStringLiteral("take %1").arg(attempt));
+        } else if (command == "duration") {
+            window.spin_minutes()->setValue(30 + attempt);
+        } else if (command == "save") {
+            window.spin_bpm()->setValue(80 + attempt);
+            window.metronome_save_button()->click();
+        } else {
+            QVERIFY(window.playlists_list()->model()->moveRow({}, 2, {}, 0));
+        }
+    };
+    const auto stored = [&]() -> QString {
+        if (command == "notes")
+            return session.db->get_asset(session.score.id)->notes.value_or(QString());
+        if (command == "duration")
+            return describe(session.db->get_playlist_item(score_entry)->settings.practice_time);
+        if (command == "save")
+            return describe(session.db->get_asset(session.score.id)->settings.bpm);
+        return session.stored_playlist_names().join(u',');
+    };
+    const QString before = stored();
+    {
+        MessageBoxAnswerer answerer;
+        run();
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(answerer.boxes.front().startsWith(title + u'|'), qPrintable(answerer.boxes[0]));
+        QVERIFY2(answerer.boxes.front().endsWith(QStringLiteral(":\ndisk I/O error")),
+                 qPrintable(answerer.boxes[0]));
+    }
+    QCOMPARE(stored(), before);
+    if (command == "save") {
+        QCOMPARE(window.metronome_save_button()->text(), QStringLiteral("Save"));
+        QVERIFY(window.is_dirty());
+    }
+    if (command == "reorder") // the stored order comes back
+        QTRY_COMPARE(session.sidebar(), (QStringList{"Daily", "Weekly", "Empty"}));
+
+    // Once the store writes again, so does the window.
+    for (const char* table : tables)
+        execute_sql(session.db.store(), std::string("DROP TRIGGER fail_") + table);
+    MessageBoxAnswerer none;
+    run();
+    QVERIFY(none.boxes.isEmpty());
+    QVERIFY(stored() != before);
+    QCOMPARE(window.current_playlist_item_id(), score_entry);
+}
+
+void TestPracticeWindow::hiding_saves_the_window_state()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(window.width() + 40, window.height() - 60);
+    auto* splitter = window.findChild<QSplitter*>();
+    splitter->setSizes({90, 300, 200});
+    const std::unique_ptr<QSettings> settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+    QVERIFY(prefs::read_bytes(*settings, prefs::PRACTICE_WINDOW_GEOMETRY).isEmpty());
+
+    window.hide(); // as going to practice does; the window is not closed
+    settings->sync();
+    QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_WINDOW_GEOMETRY), window.saveGeometry());
+    QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_SPLITTER_STATE), splitter->saveState());
+}
+
+KORVANE_WIDGET_TEST_MAIN(TestPracticeWindow)
+#include "tst_practice_window.moc"
