@@ -238,6 +238,7 @@ private slots:
     void removal_through_the_context_menu();
     void notes_belong_to_the_asset_or_collection_data();
     void notes_belong_to_the_asset_or_collection();
+    void notes_typed_before_switching_stay_with_their_entry();
     void navigation_data();
     void navigation();
     void item_names_data();
@@ -575,16 +576,34 @@ void TestPracticeWindow::notes_belong_to_the_asset_or_collection()
     window.notes_edit()->selectAll();
     QTest::keyClicks(window.notes_edit(), QStringLiteral("Bars 9-16 slowly"));
 
+    // Written once typing pauses.
     const QString text = QStringLiteral("Bars 9-16 slowly");
-    QCOMPARE(session.db->get_asset(session.score.id)->notes,
-             std::optional<QString>(collection ? "Score notes" : text));
-    QCOMPARE(session.db->get_collection(session.set.id)->notes,
-             std::optional<QString>(collection ? text : "Set notes"));
+    QTRY_COMPARE(session.db->get_asset(session.score.id)->notes,
+                 std::optional<QString>(collection ? "Score notes" : text));
+    QTRY_COMPARE(session.db->get_collection(session.set.id)->notes,
+                 std::optional<QString>(collection ? text : "Set notes"));
 
     window.playlists_list()->setCurrentRow(session.sidebar().indexOf("Weekly"));
     QCOMPARE(window.current_playlist_id(), session.weekly);
     session.select(weekly_row);
     QCOMPARE(window.notes_edit()->toPlainText(), text);
+}
+
+// Notes are written once typing pauses; switching entries before that still writes them to the
+// entry they were typed for, and never to the next one.
+void TestPracticeWindow::notes_typed_before_switching_stay_with_their_entry()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window.notes_edit()->selectAll();
+    QTest::keyClicks(window.notes_edit(), QStringLiteral("Metronome at 80 first"));
+    session.select(1);
+
+    QCOMPARE(session.db->get_asset(session.score.id)->notes,
+             std::optional<QString>("Metronome at 80 first"));
+    QCOMPARE(session.db->get_collection(session.set.id)->notes,
+             std::optional<QString>("Set notes"));
+    QCOMPARE(window.notes_edit()->toPlainText(), QStringLiteral("Set notes"));
 }
 
 void TestPracticeWindow::navigation_data()
@@ -772,6 +791,7 @@ void TestPracticeWindow::empty_playlist_clears_the_entry()
     QTest::keyClicks(window.notes_edit(), QStringLiteral("stray"));
     window.spin_minutes()->setValue(30);
     window.metronome_save_button()->click();
+    QTest::qWait(2 * PracticeWindow::NOTES_SAVE_DELAY_MS); // past the pause that writes notes
     QCOMPARE(stored_state(session.db.store()), stored);
 }
 
@@ -831,7 +851,7 @@ void TestPracticeWindow::failed_writes_are_reported()
     {
         MessageBoxAnswerer answerer;
         run();
-        QCOMPARE(answerer.boxes.size(), 1);
+        QTRY_COMPARE(answerer.boxes.size(), 1); // notes are written once typing pauses
         QVERIFY2(answerer.boxes.front().startsWith(title + u'|'), qPrintable(answerer.boxes[0]));
         QVERIFY2(answerer.boxes.front().endsWith(QStringLiteral(":\ndisk I/O error")),
                  qPrintable(answerer.boxes[0]));
@@ -849,8 +869,8 @@ void TestPracticeWindow::failed_writes_are_reported()
         execute_sql(session.db.store(), std::string("DROP TRIGGER fail_") + table);
     MessageBoxAnswerer none;
     run();
+    QTRY_VERIFY(stored() != before);
     QVERIFY(none.boxes.isEmpty());
-    QVERIFY(stored() != before);
     QCOMPARE(window.current_playlist_item_id(), score_entry);
 }
 
