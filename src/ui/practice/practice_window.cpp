@@ -1,6 +1,5 @@
 #include "ui/practice/practice_window.h"
 
-#include "audio/metronome_engine.h"
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/practice/effective_settings.h"
@@ -16,7 +15,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,10 +24,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -47,11 +43,6 @@ namespace korvane {
 
 namespace {
 
-// The bottom row's values when no entry is selected.
-constexpr int INITIAL_DURATION = DURATION_CONTROL_FALLBACK;
-constexpr int INITIAL_BPM = 120;
-constexpr int INITIAL_VOLUME = 80;
-constexpr int SAVED_MARK_MS = 1500;
 constexpr int STATUS_MESSAGE_MS = 4000;
 
 QString error_text(const std::exception& error)
@@ -69,21 +60,6 @@ std::optional<QString> entry_name(const PlaylistItem& entry)
     return std::nullopt;
 }
 
-QLabel* buddy_label(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-// Selects `text` when the combo box offers it; anything else leaves the selection as it is.
-void select_text(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
 } // namespace
 
 PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
@@ -92,7 +68,6 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
     , store_(store)
     , wm_(window_manager)
     , settings_(prefs::open_scope(prefs::scope::PRACTICE_WINDOW))
-    , metro_engine_(metronome ? std::move(metronome) : std::make_unique<MetronomeEngine>(44100, 4))
 {
     setWindowTitle(QStringLiteral("Korvane - Practice Session"));
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -107,15 +82,11 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
     splitter_->addWidget(_build_notes_pane());
     splitter_->setSizes({200, 480, 320});
     layout->addWidget(splitter_, 2);
-    layout->addWidget(_build_bottom_row(), 0);
+    controls_ = new PracticeControls(
+        metronome ? std::move(metronome) : std::make_unique<MetronomeEngine>(44100, 4), central);
+    layout->addWidget(controls_, 0);
     setCentralWidget(central);
     _connect_controls();
-
-    // The standalone metronome starts from the bottom row's values.
-    metro_engine_->set_volume(volume_slider_->value() / 100.0);
-    metro_engine_->set_bpm(spin_bpm_->value());
-    metro_engine_->set_subdivision(subdivision_key(combo_subdivision_->currentText()));
-    metro_engine_->set_beats_per_measure(beats_per_measure(combo_time_signature_->currentText()));
 
     locked_apps_ = prefs::load_locked_apps(*settings_);
     app_restore_delays_ = prefs::load_restore_settings(*settings_);
@@ -131,8 +102,6 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
 PracticeWindow::~PracticeWindow()
 {
     _save_pending_notes(NotesFailure::Log);
-    // The engine's stream must stop before the controls that feed it go.
-    metro_engine_->stop();
 }
 
 void PracticeWindow::_build_menus_and_toolbar()
@@ -237,81 +206,6 @@ QWidget* PracticeWindow::_build_notes_pane()
     return box;
 }
 
-QWidget* PracticeWindow::_build_bottom_row()
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12); // narrow enough for the window's default width
-
-    auto* timer_box = new QGroupBox(QStringLiteral("Timer"));
-    auto* timer_layout = new QHBoxLayout(timer_box);
-    apply_standard_margins(timer_layout, 8, 8);
-    spin_minutes_ = new QSpinBox;
-    spin_minutes_->setRange(DURATION_CONTROL_MIN, DURATION_CONTROL_MAX);
-    spin_minutes_->setValue(INITIAL_DURATION);
-    spin_minutes_->setSuffix(QStringLiteral(" min"));
-    timer_layout->addWidget(buddy_label(QStringLiteral("Duration:"), spin_minutes_));
-    timer_layout->addWidget(spin_minutes_);
-    timer_layout->addStretch();
-    layout->addWidget(timer_box, 1);
-
-    auto* metronome_box = new QGroupBox(QStringLiteral("Metronome"));
-    auto* metronome = new QHBoxLayout(metronome_box);
-    apply_standard_margins(metronome, 8, 12);
-    spin_bpm_ = new QSpinBox;
-    spin_bpm_->setRange(BPM_CONTROL_MIN, BPM_CONTROL_MAX);
-    spin_bpm_->setValue(INITIAL_BPM);
-    metronome->addWidget(buddy_label(QStringLiteral("BPM:"), spin_bpm_));
-    metronome->addWidget(spin_bpm_);
-    metronome->addSpacing(10);
-    combo_time_signature_ = new QComboBox;
-    combo_time_signature_->addItems(time_signatures());
-    combo_time_signature_->setCurrentText(QString(DEFAULT_TIME_SIGNATURE));
-    metronome->addWidget(buddy_label(QStringLiteral("Time Sig:"), combo_time_signature_));
-    metronome->addWidget(combo_time_signature_);
-    metronome->addSpacing(10);
-    combo_subdivision_ = new QComboBox;
-    combo_subdivision_->addItems(subdivision_display_labels());
-    metronome->addWidget(buddy_label(QStringLiteral("Division:"), combo_subdivision_));
-    metronome->addWidget(combo_subdivision_);
-    metronome->addSpacing(10);
-
-    play_button_ = new QPushButton(QString::fromUtf8("\u25B6"));
-    play_button_->setObjectName(QStringLiteral("MetronomePlayBtn"));
-    play_button_->setToolTip(QStringLiteral("Start/Stop Metronome"));
-    play_button_->setAccessibleName(QStringLiteral("Start/Stop Metronome"));
-    play_button_->setFixedWidth(36);
-    play_button_->setFocusPolicy(Qt::NoFocus);
-    set_style_property(play_button_, "playing", QStringLiteral("false"));
-    metronome->addWidget(play_button_);
-    metronome->addSpacing(6);
-
-    auto* volume_column = new QVBoxLayout;
-    volume_column->setSpacing(2);
-    volume_slider_ = new QSlider(Qt::Horizontal);
-    volume_slider_->setRange(0, 100);
-    volume_slider_->setValue(INITIAL_VOLUME);
-    volume_slider_->setFixedWidth(100);
-    volume_column->addWidget(buddy_label(QStringLiteral("Volume:"), volume_slider_));
-    volume_column->addWidget(volume_slider_);
-    volume_label_ = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME));
-    volume_label_->setObjectName(QStringLiteral("VolumePercent"));
-    volume_label_->setFixedWidth(35);
-    volume_column->addWidget(volume_label_, 0, Qt::AlignHCenter);
-    metronome->addLayout(volume_column);
-    metronome->addSpacing(6);
-
-    save_button_ = new QPushButton(QStringLiteral("Save"));
-    save_button_->setObjectName(QStringLiteral("MetronomeSaveBtn"));
-    save_button_->setToolTip(QStringLiteral("Save metronome settings for this item"));
-    save_button_->setFocusPolicy(Qt::NoFocus);
-    set_style_property(save_button_, "dirty", QStringLiteral("false"));
-    metronome->addWidget(save_button_);
-    layout->addWidget(metronome_box, 2);
-    return row;
-}
-
 void PracticeWindow::_connect_controls()
 {
     connect(playlists_list_, &QListWidget::currentRowChanged, this,
@@ -335,15 +229,12 @@ void PracticeWindow::_connect_controls()
     notes_save_timer_->setSingleShot(true);
     notes_save_timer_->setInterval(NOTES_SAVE_DELAY_MS);
     connect(notes_save_timer_, &QTimer::timeout, this, [this] { _save_pending_notes(); });
-    connect(spin_minutes_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_duration_changed);
-    connect(spin_bpm_, &QSpinBox::valueChanged, this, &PracticeWindow::_on_bpm_changed);
-    connect(combo_subdivision_, &QComboBox::currentTextChanged, this,
-            &PracticeWindow::_on_subdivision_changed);
-    connect(combo_time_signature_, &QComboBox::currentTextChanged, this,
-            &PracticeWindow::_on_time_signature_changed);
-    connect(play_button_, &QPushButton::clicked, this, &PracticeWindow::_toggle_practice_metronome);
-    connect(volume_slider_, &QSlider::valueChanged, this, &PracticeWindow::_on_volume_changed);
-    connect(save_button_, &QPushButton::clicked, this, &PracticeWindow::_save_metronome_settings);
+    connect(controls_, &PracticeControls::duration_changed, this,
+            &PracticeWindow::_on_duration_changed);
+    connect(controls_, &PracticeControls::save_requested, this,
+            &PracticeWindow::_save_metronome_settings);
+    connect(controls_, &PracticeControls::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text, STATUS_MESSAGE_MS); });
 }
 
 void PracticeWindow::set_library_link(LibraryLink* library)
@@ -442,7 +333,7 @@ void PracticeWindow::_load_playlist(qint64 playlist_id, bool preserve_selection)
         if (pl_items_model_->rowCount() == 0) {
             // Nothing of the previous playlist may stay selected.
             _clear_current_entry();
-            _reset_controls();
+            controls_->reset();
         } else {
             _select_entry(remembered);
         }
@@ -513,8 +404,7 @@ void PracticeWindow::_on_entry_row_changed(const QModelIndex& current)
         return;
     current_playlist_item_id_ = entry->id;
     current_item_ = entry;
-    _fill_controls(*entry);
-    _set_dirty(false);
+    controls_->fill_from(*entry);
     _load_notes();
 }
 
@@ -525,43 +415,13 @@ void PracticeWindow::_clear_current_entry()
     _load_notes();
 }
 
-void PracticeWindow::_set_controls(std::optional<int> minutes, int bpm,
-                                   const QString& time_signature, const QString& subdivision)
-{
-    const QSignalBlocker minutes_blocker(spin_minutes_);
-    const QSignalBlocker bpm_blocker(spin_bpm_);
-    const QSignalBlocker signature_blocker(combo_time_signature_);
-    const QSignalBlocker subdivision_blocker(combo_subdivision_);
-    if (minutes)
-        spin_minutes_->setValue(*minutes);
-    spin_bpm_->setValue(bpm);
-    select_text(combo_time_signature_, time_signature);
-    select_text(combo_subdivision_, subdivision);
-}
-
-void PracticeWindow::_fill_controls(const PlaylistItem& entry)
-{
-    _set_controls(duration_control_value(entry), bpm_control_value(entry),
-                  time_signature_control_value(entry), subdivision_control_label(entry));
-}
-
-void PracticeWindow::_reset_controls()
-{
-    _set_controls(INITIAL_DURATION, INITIAL_BPM, QString(DEFAULT_TIME_SIGNATURE),
-                  subdivision_label(std::nullopt));
-    _set_dirty(false);
-}
-
 void PracticeWindow::_on_entry_double_clicked(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    if (current_item_ && dirty_) {
+    if (current_item_ && controls_->is_dirty()) {
         // Practice starts with what is stored, not with unsaved tempo changes.
-        _set_controls(std::nullopt, bpm_control_value(*current_item_),
-                      time_signature_control_value(*current_item_),
-                      subdivision_control_label(*current_item_));
-        _set_dirty(false);
+        controls_->revert_metronome_to(*current_item_);
     }
     _on_start_practice_click();
 }
@@ -728,34 +588,6 @@ void PracticeWindow::_on_duration_changed(int minutes)
     }
 }
 
-void PracticeWindow::_on_bpm_changed(int bpm)
-{
-    if (metro_running_)
-        metro_engine_->set_bpm(bpm);
-    _set_dirty(true);
-}
-
-void PracticeWindow::_on_subdivision_changed(const QString& label)
-{
-    if (metro_running_)
-        metro_engine_->set_subdivision(subdivision_key(label));
-    _set_dirty(true);
-}
-
-void PracticeWindow::_on_time_signature_changed(const QString& text)
-{
-    if (metro_running_)
-        metro_engine_->set_beats_per_measure(beats_per_measure(text));
-    _set_dirty(true);
-}
-
-void PracticeWindow::_set_dirty(bool dirty)
-{
-    dirty_ = dirty;
-    set_style_property(save_button_, "dirty",
-                       dirty ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 void PracticeWindow::_update_total_time()
 {
     int total = 0;
@@ -766,64 +598,17 @@ void PracticeWindow::_update_total_time()
 
 void PracticeWindow::set_duration_control(int minutes)
 {
-    spin_minutes_->setValue(minutes);
+    controls_->spin_minutes()->setValue(minutes);
 }
 
 void PracticeWindow::set_bpm_control(int bpm)
 {
-    spin_bpm_->setValue(bpm);
+    controls_->spin_bpm()->setValue(bpm);
 }
 
 void PracticeWindow::show_warning(const QString& title, const QString& text)
 {
     QMessageBox::warning(this, title, text);
-}
-
-// --- Standalone metronome ----------------------------------------------------------------------
-
-void PracticeWindow::_toggle_practice_metronome()
-{
-    if (metro_running_)
-        _stop_standalone_metronome();
-    else
-        _start_standalone_metronome();
-}
-
-void PracticeWindow::_start_standalone_metronome()
-{
-    if (metro_running_)
-        return;
-    metro_engine_->set_subdivision(subdivision_key(combo_subdivision_->currentText()));
-    metro_engine_->set_bpm(spin_bpm_->value());
-    metro_engine_->set_beats_per_measure(beats_per_measure(combo_time_signature_->currentText()));
-    const std::optional<QString> error = metro_engine_->start();
-    // The face follows the engine: without a sound output the button stays on play.
-    metro_running_ = metro_engine_->is_running();
-    if (!metro_running_) {
-        statusBar()->showMessage(
-            QStringLiteral("The metronome could not start: %1")
-                .arg(error.value_or(QStringLiteral("the audio output did not open"))),
-            STATUS_MESSAGE_MS);
-        return;
-    }
-    play_button_->setText(QString::fromUtf8("\u23F8"));
-    set_style_property(play_button_, "playing", QStringLiteral("true"));
-}
-
-void PracticeWindow::_stop_standalone_metronome()
-{
-    if (!metro_running_)
-        return;
-    metro_running_ = false;
-    metro_engine_->stop();
-    play_button_->setText(QString::fromUtf8("\u25B6"));
-    set_style_property(play_button_, "playing", QStringLiteral("false"));
-}
-
-void PracticeWindow::_on_volume_changed(int value)
-{
-    volume_label_->setText(QStringLiteral("%1%").arg(value));
-    metro_engine_->set_volume(value / 100.0);
 }
 
 void PracticeWindow::_save_metronome_settings()
@@ -834,9 +619,8 @@ void PracticeWindow::_save_metronome_settings()
     if (!entry.asset && !entry.collection)
         return;
     try {
-        save_entry_metronome(store_, entry, spin_bpm_->value(),
-                             subdivision_key(combo_subdivision_->currentText()));
-        save_entry_time_signature(store_, entry, combo_time_signature_->currentText());
+        save_entry_metronome(store_, entry, controls_->bpm(), controls_->subdivision_key());
+        save_entry_time_signature(store_, entry, controls_->time_signature());
         pl_items_model_->refresh();
         _select_entry(entry.id);
     } catch (const std::exception& error) {
@@ -845,10 +629,7 @@ void PracticeWindow::_save_metronome_settings()
                        error_text(error));
         return;
     }
-    save_button_->setText(QString::fromUtf8("Saved \u2713"));
-    _set_dirty(false);
-    QTimer::singleShot(SAVED_MARK_MS, save_button_,
-                       [button = save_button_] { button->setText(QStringLiteral("Save")); });
+    controls_->show_saved();
 }
 
 // --- Window ------------------------------------------------------------------------------------
@@ -895,7 +676,7 @@ void PracticeWindow::closeEvent(QCloseEvent* event)
     _save_window_state();
     if (library_)
         library_->hide_library();
-    _stop_standalone_metronome();
+    controls_->stop_metronome();
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/metronome_engine.h"
 #include "core/database/records.h"
 #include "core/utils/app_tables.h"
+#include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_model_owner.h"
 
 #include <QMainWindow>
@@ -83,21 +83,22 @@ public:
     const QVariantMap& app_restore_delays() const { return app_restore_delays_; }
     WindowManager& window_manager() const { return wm_; }
 
-    // The controls of the bottom row and the entry table, for the timer window and tests.
-    QSpinBox* spin_minutes() const { return spin_minutes_; }
-    QSpinBox* spin_bpm() const { return spin_bpm_; }
-    QComboBox* combo_time_signature() const { return combo_time_signature_; }
-    QComboBox* combo_subdivision() const { return combo_subdivision_; }
-    QSlider* volume_slider() const { return volume_slider_; }
-    QPushButton* metronome_play_button() const { return play_button_; }
-    QPushButton* metronome_save_button() const { return save_button_; }
+    // The bottom row and the entry table, for the timer window and tests.
+    PracticeControls* controls() const { return controls_; }
+    QSpinBox* spin_minutes() const { return controls_->spin_minutes(); }
+    QSpinBox* spin_bpm() const { return controls_->spin_bpm(); }
+    QComboBox* combo_time_signature() const { return controls_->combo_time_signature(); }
+    QComboBox* combo_subdivision() const { return controls_->combo_subdivision(); }
+    QSlider* volume_slider() const { return controls_->volume_slider(); }
+    QPushButton* metronome_play_button() const { return controls_->play_button(); }
+    QPushButton* metronome_save_button() const { return controls_->save_button(); }
+    bool is_dirty() const { return controls_->is_dirty(); }
+    bool metronome_running() const { return controls_->metronome_running(); }
     QTableView* pl_items_view() const { return pl_items_view_; }
     PracticePlaylistModel* pl_items_model() const { return pl_items_model_; }
     QListWidget* playlists_list() const { return playlists_list_; }
     QPlainTextEdit* notes_edit() const { return notes_edit_; }
     QLabel* total_time_label() const { return total_time_label_; }
-    bool is_dirty() const { return dirty_; }
-    bool metronome_running() const { return metro_running_; }
 
     // PracticeModelOwner
     std::optional<qint64> current_entry_id() const override { return current_playlist_item_id_; }
@@ -116,7 +117,6 @@ private:
     QWidget* _build_playlists_pane();
     QWidget* _build_items_pane();
     QWidget* _build_notes_pane();
-    QWidget* _build_bottom_row();
     void _build_menus_and_toolbar();
     void _connect_controls();
     void _load_last_playlist();
@@ -134,27 +134,13 @@ private:
     std::optional<int> _row_of_current_entry() const;
     void _clear_current_entry();
 
-    // Puts values into the bottom row without running its change handlers; a text that a combo
-    // box does not offer leaves it as it is, and no minutes leave the Duration control alone.
-    void _set_controls(std::optional<int> minutes, int bpm, const QString& time_signature,
-                       const QString& subdivision);
-    void _fill_controls(const PlaylistItem& entry);
-    void _reset_controls();
     void _load_notes();
     void _on_notes_changed();
     enum class NotesFailure { Box, Log };
     void _save_pending_notes(NotesFailure on_failure = NotesFailure::Box);
     void _on_duration_changed(int minutes);
-    void _on_bpm_changed(int bpm);
-    void _on_subdivision_changed(const QString& label);
-    void _on_time_signature_changed(const QString& text);
-    void _set_dirty(bool dirty);
     void _update_total_time();
 
-    void _toggle_practice_metronome();
-    void _start_standalone_metronome();
-    void _stop_standalone_metronome();
-    void _on_volume_changed(int value);
     void _save_metronome_settings();
 
     void _show_library();
@@ -163,7 +149,6 @@ private:
     Store& store_;
     WindowManager& wm_;
     std::unique_ptr<QSettings> settings_;
-    std::unique_ptr<MetronomeEngine> metro_engine_;
     LibraryLink* library_ = nullptr;
     std::function<void()> open_settings_;
     std::function<void()> check_updates_;
@@ -174,8 +159,6 @@ private:
     AppMapping app_mapping_;
     QVariantMap locked_apps_;
     QVariantMap app_restore_delays_;
-    bool dirty_ = false;
-    bool metro_running_ = false;
     // Whose notes the editor holds unsaved: written shortly after typing pauses, and before the
     // editor shows anything else or the window hides.
     struct NotesOwner {
@@ -194,14 +177,7 @@ private:
     PracticePlaylistModel* pl_items_model_ = nullptr;
     QLabel* total_time_label_ = nullptr;
     QPlainTextEdit* notes_edit_ = nullptr;
-    QSpinBox* spin_minutes_ = nullptr;
-    QSpinBox* spin_bpm_ = nullptr;
-    QComboBox* combo_time_signature_ = nullptr;
-    QComboBox* combo_subdivision_ = nullptr;
-    QPushButton* play_button_ = nullptr;
-    QSlider* volume_slider_ = nullptr;
-    QLabel* volume_label_ = nullptr;
-    QPushButton* save_button_ = nullptr;
+    PracticeControls* controls_ = nullptr;
 };
 
 } // namespace korvane
