@@ -1,0 +1,15 @@
+#pragma once
+
+// The sound a countdown makes when it reaches zero.
+namespace korvane {
+
+class AlarmPlayer {
+public:
+    virtual ~AlarmPlayer() = default;
+    // Plays the alarm once from its start, cutting short one that still sounds.
+    virtual void play() = 0;
+    // Silences it at once.
+    virtual void stop() = 0;
+};
+
+} // namespace korvane
