@@ -6,6 +6,7 @@
 #include "core/utils/paths.h"
 #include "core/utils/system_adapter.h"
 #include "core/utils/windows_paths.h"
+#include "core/utils/xdg_applications.h"
 
 #include <QRegularExpression>
 
@@ -87,8 +88,15 @@ std::optional<QString> get_default_app_for_file(const QString& path, const AppMa
         return locked->second;
     if (const auto scanned = app_mapping.find(ext); scanned != app_mapping.end())
         return scanned->second;
-    const bool macos = system_adapter().platform() == Platform::MacOS;
-    return table_entry(macos ? EXT_TO_APP_FALLBACK : EXT_TO_APP_FALLBACK_WINDOWS, ext);
+    switch (system_adapter().platform()) {
+    case Platform::MacOS:
+        return table_entry(EXT_TO_APP_FALLBACK, ext);
+    case Platform::Windows:
+        return table_entry(EXT_TO_APP_FALLBACK_WINDOWS, ext);
+    case Platform::Other:
+        break;
+    }
+    return get_default_app_for_extension(ext);
 }
 
 QString _handler_bundle_id_from_defaults(const QString& defaults_output, const QString& ext)
@@ -113,6 +121,11 @@ QString _handler_bundle_id_from_defaults(const QString& defaults_output, const Q
 std::optional<QString> get_default_app_for_extension(const QString& ext)
 {
     SystemAdapter& system = system_adapter();
+    if (system.platform() == Platform::Other) {
+        const std::optional<DesktopApplication> application =
+            default_application_for_extension(ext);
+        return application ? std::optional<QString>(application->id) : std::nullopt;
+    }
     if (system.platform() != Platform::MacOS)
         return std::nullopt;
     try {
@@ -191,13 +204,19 @@ AppMapping scan_library_for_apps(Store& store)
         return {};
     }
 
-    const bool macos = system_adapter().platform() == Platform::MacOS;
+    const Platform platform = system_adapter().platform();
     AppMapping mapping;
     QStringList undetected;
     int found = 0;
     for (const QString& ext : extensions) {
         std::optional<QString> app;
-        if (macos) {
+        QString shown; // the application as the console names it
+        if (platform == Platform::Other) {
+            if (const auto application = default_application_for_extension(ext)) {
+                app = application->id;
+                shown = QStringLiteral("%1 (%2)").arg(application->name, application->id);
+            }
+        } else if (platform == Platform::MacOS) {
             app = get_default_app_for_extension(ext);
         } else {
             app = _get_windows_default_app_for_ext(ext);
@@ -207,7 +226,8 @@ AppMapping scan_library_for_apps(Store& store)
         mapping[ext] = app;
         if (app) {
             ++found;
-            logging::console_print(QStringLiteral("  %1 → %2").arg(ext, *app));
+            logging::console_print(
+                QStringLiteral("  %1 → %2").arg(ext, shown.isEmpty() ? *app : shown));
         } else {
             undetected << ext;
             logging::console_print(QStringLiteral("  %1 → (no default app detected)").arg(ext));

@@ -14,14 +14,16 @@ namespace korvane {
 class Store;
 
 // The application for a file: the locked mapping's entry for its extension, else the scanned
-// mapping's (even when that entry holds no application), else the built-in table of the
-// platform (the macOS table on macOS, the Windows table everywhere else).
+// mapping's (even when that entry holds no application), else the built-in table of macOS or
+// Windows; on freedesktop systems (Platform::Other) the system's default application instead.
+// There an application is named by its desktop-file id ("org.gnome.Evince.desktop").
 std::optional<QString> get_default_app_for_file(const QString& path,
                                                 const AppMapping& app_mapping = {},
                                                 const AppMapping& locked_apps = {});
 
 // macOS: the application registered with LaunchServices for the extension (dot included), else
-// the macOS built-in entry. No value on other platforms.
+// the macOS built-in entry. Freedesktop systems: the desktop-file id of the default application
+// for the extension's MIME type (xdg_applications.h). No value on Windows.
 std::optional<QString> get_default_app_for_extension(const QString& ext);
 
 // Windows: the executable file name of the registered default application for the extension,
@@ -40,7 +42,8 @@ QString _executable_of_open_command(const QString& command);
 QString _handler_bundle_id_from_defaults(const QString& defaults_output, const QString& ext);
 
 // The scanned mapping for every file extension in the library, with console lines about what
-// was found. An empty mapping when the library cannot be read.
+// was found (on freedesktop systems the application's name and, in parentheses, its id). An empty
+// mapping when the library cannot be read.
 AppMapping scan_library_for_apps(Store& store);
 
 // The library's file extensions that are not keys of the mapping.

@@ -1,10 +1,13 @@
 #include "core/utils/open_item.h"
 
+#include "core/errors.h"
 #include "core/utils/app_tables.h"
 #include "core/utils/default_apps.h"
+#include "core/utils/desktop_entry.h"
 #include "core/utils/paths.h"
 #include "core/utils/system_adapter.h"
 #include "core/utils/windows_paths.h"
+#include "core/utils/xdg_applications.h"
 
 namespace korvane {
 
@@ -109,6 +112,27 @@ OpenResult open_with_xdg_open(SystemAdapter& system, const QString& path)
     return finish_launcher(outcome, QStringLiteral("Failed to open file"));
 }
 
+// A named application that is an installed desktop entry is started directly with the file;
+// any other name (one carried over from another platform) leaves the choice to xdg-open.
+OpenResult open_on_freedesktop(SystemAdapter& system, const QString& path,
+                               const std::optional<QString>& app_name)
+{
+    const std::optional<DesktopEntry> entry =
+        app_name ? find_desktop_entry(*app_name) : std::nullopt;
+    if (!entry)
+        return open_with_xdg_open(system, path);
+    try {
+        QStringList arguments = desktop_entry_command(*entry, path);
+        const QString program = arguments.takeFirst();
+        system.start_detached(program, arguments);
+        return {};
+    } catch (const ValueError& e) {
+        return failure(e.message());
+    } catch (const SystemCallError& e) {
+        return failure(e.message());
+    }
+}
+
 } // namespace
 
 OpenResult open_in_default_app(const QString& path, const std::optional<QString>& app_name)
@@ -127,7 +151,7 @@ OpenResult open_in_default_app(const QString& path, const std::optional<QString>
     case Platform::Other:
         break;
     }
-    return open_with_xdg_open(system, absolute_path);
+    return open_on_freedesktop(system, absolute_path, app_name);
 }
 
 std::optional<QString> _find_exe_on_windows(const QString& exe_name)

@@ -1,5 +1,5 @@
 // Which application opens a file: precedence of the mappings, the built-in tables, the
-// system's registered defaults on Windows and macOS, and scans of the library.
+// system's registered defaults on Windows, macOS and Linux, and scans of the library.
 
 #include "core/utils/default_apps.h"
 #include "support/log_capture.h"
@@ -7,6 +7,9 @@
 #include "support/test_environment.h"
 
 #include <SQLiteCpp/Database.h>
+
+#include <QDir>
+#include <QFile>
 
 using namespace korvane;
 using korvane::test::SimulatedSystem;
@@ -62,6 +65,7 @@ private slots:
     void macos_registered_application();
     void scan_of_web_links_only_finds_nothing();
     void scan_reports_each_extension();
+    void linux_asks_the_desktop_for_defaults();
     void new_extensions_are_lower_case_files_only();
     void unreadable_library_gives_empty_results();
 };
@@ -114,9 +118,6 @@ void TestDefaultApps::precedence_data()
                                          << std::optional<QString>("GuitarPro.exe");
     QTest::newRow("built-in on macOS") << Platform::MacOS << none << none << "/a/riff.gp5"
                                        << std::optional<QString>("Guitar Pro 8");
-    QTest::newRow("other platforms use the Windows table")
-        << Platform::Other << none << none << "/a/notes.rtf"
-        << std::optional<QString>("wordpad.exe");
     QTest::newRow("no entry in the Windows table")
         << Platform::Windows << none << none << "/a/slides.key" << NONE;
     QTest::newRow("unknown extension") << Platform::MacOS << none << none << "/a/x.zzz" << NONE;
@@ -313,6 +314,48 @@ void TestDefaultApps::scan_reports_each_extension()
                      "  .pdf → SumatraPDF.exe", "⚠️  Could not detect default apps for: .mscz",
                      "   You can set these manually in Preferences",
                      "Found 2 file type(s) with default apps"}));
+}
+
+void TestDefaultApps::linux_asks_the_desktop_for_defaults()
+{
+    QTemporaryDir dir;
+    const auto write_file = [&](const QString& name, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write_file("data/applications/org.example.Viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Score Viewer\nExec=viewer %f\n"
+               "MimeType=application/pdf;application/x-guitar-pro;\n");
+    write_file("config/mimeapps.list", "[Default Applications]\n"
+                                       "application/pdf=org.example.Viewer.desktop\n"
+                                       "application/x-guitar-pro=org.example.Viewer.desktop\n");
+    SimulatedSystem system(Platform::Other);
+    system.set_environment("XDG_DATA_HOME", dir.filePath("data"));
+    system.set_environment("XDG_DATA_DIRS", dir.filePath("none"));
+    system.set_environment("XDG_CONFIG_HOME", dir.filePath("config"));
+    system.set_environment("XDG_CONFIG_DIRS", dir.filePath("none"));
+    const std::optional<QString> viewer("org.example.Viewer.desktop");
+
+    QCOMPARE(get_default_app_for_extension(".pdf"), viewer);
+    QCOMPARE(get_default_app_for_file("/a/Score.PDF"), viewer);
+    // The Windows table means nothing here: no default, no application.
+    QCOMPARE(get_default_app_for_file("/a/notes.rtf"), NONE);
+
+    test::TemporaryStore library;
+    library->add_assets({"/music/riff.gp5", "/music/notes.rtf", "/music/Etude.pdf"});
+    test::LogCapture console;
+    const AppMapping expected = {{".gp5", viewer}, {".pdf", viewer}, {".rtf", NONE}};
+    QCOMPARE(scan_library_for_apps(library.store()), expected);
+    QCOMPARE(console.messages("print"),
+             QStringList({"Scanning library for file types and default apps...",
+                          "  .gp5 → Score Viewer (org.example.Viewer.desktop)",
+                          "  .pdf → Score Viewer (org.example.Viewer.desktop)",
+                          "  .rtf → (no default app detected)",
+                          "⚠️  Could not detect default apps for: .rtf",
+                          "   You can set these manually in Preferences",
+                          "Found 2 file type(s) with default apps"}));
 }
 
 void TestDefaultApps::new_extensions_are_lower_case_files_only()

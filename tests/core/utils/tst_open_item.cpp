@@ -1,10 +1,13 @@
-// Opening library paths on each platform against a simulated system, and finding Windows
-// executables by name.
+// Opening library paths on each platform against a simulated system (with real desktop entries
+// on Linux), and finding Windows executables by name.
 
 #include "core/utils/open_item.h"
 #include "core/utils/paths.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace korvane;
 using korvane::test::SimulatedSystem;
@@ -32,6 +35,8 @@ private slots:
     void missing_launcher_reaches_the_caller();
     void windows_open_data();
     void windows_open();
+    void linux_named_application_data();
+    void linux_named_application();
 };
 
 void TestOpenItem::find_windows_executable_data()
@@ -156,7 +161,7 @@ void TestOpenItem::launcher_on_macos_and_linux_data()
     QTest::newRow("macOS, silent failure")
         << Platform::MacOS << SONG << NONE << false << 1 << "" << QStringList{"open", SONG}
         << app("Failed to open file");
-    QTest::newRow("Linux, application name ignored")
+    QTest::newRow("Linux, name that is no desktop entry")
         << Platform::Other << SONG << app("vlc.exe") << false << 0 << ""
         << QStringList{"xdg-open", SONG} << NONE;
     QTest::newRow("Linux, error output")
@@ -284,6 +289,73 @@ void TestOpenItem::windows_open()
         QCOMPARE(system.started.front().program, expected_action);
         QCOMPARE(system.started.front().arguments, QStringList{SONG});
     }
+}
+
+void TestOpenItem::linux_named_application_data()
+{
+    QTest::addColumn<QString>("app_name");
+    QTest::addColumn<QString>("failure"); // the system's error on starting, if any
+    QTest::addColumn<QStringList>("expected_start");
+    QTest::addColumn<std::optional<QString>>("expected_error");
+
+    const QString path = QStringLiteral("/music/My \"Best\" Song's.pdf");
+    const QString url = QStringLiteral("file:///music/My%20%22Best%22%20Song's.pdf");
+    QTest::newRow("file code") << "viewer.desktop"
+                               << "" << QStringList{"/opt/Score Viewer/viewer", "--page", path}
+                               << NONE;
+    QTest::newRow("URL list code") << "browser.desktop"
+                                   << "" << QStringList{"browser", "--new-window", url} << NONE;
+    QTest::newRow("start fails") << "viewer.desktop"
+                                 << "viewer: No such file or directory" << QStringList()
+                                 << std::optional<QString>("viewer: No such file or directory");
+    QTest::newRow("broken command line")
+        << "broken.desktop"
+        << "" << QStringList()
+        << std::optional<QString>(
+               "The command of broken.desktop has an unclosed quote: broken \"%f");
+    QTest::newRow("entry not installed: xdg-open") << "gone.desktop"
+                                                   << "" << QStringList() << NONE;
+}
+
+void TestOpenItem::linux_named_application()
+{
+    QFETCH(QString, app_name);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, expected_start);
+    QFETCH(std::optional<QString>, expected_error);
+
+    QTemporaryDir dir;
+    const auto write_entry = [&](const QString& id, const QString& exec) {
+        QDir().mkpath(dir.filePath("applications"));
+        QFile file(dir.filePath("applications/" + id));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("[Desktop Entry]\nType=Application\nName=Any\nExec=" + exec + "\n").toUtf8());
+    };
+    write_entry("viewer.desktop", R"("/opt/Score Viewer/viewer" --page %f)");
+    write_entry("browser.desktop", "browser --new-window %U");
+    write_entry("broken.desktop", R"(broken "%f)");
+    SimulatedSystem system(Platform::Other);
+    system.set_environment("XDG_DATA_HOME", dir.path());
+    system.set_environment("XDG_DATA_DIRS", dir.filePath("none"));
+    system.set_command("xdg-open", [](const QStringList&) { return SimulatedSystem::exited(0); });
+    if (!failure.isEmpty())
+        system.fail_start(failure);
+
+    const QString path = QStringLiteral("/music/My \"Best\" Song's.pdf");
+    const OpenResult result = open_in_default_app(path, app_name);
+    QCOMPARE(result.error, expected_error);
+    QCOMPARE(result.success, !expected_error);
+    if (!expected_start.isEmpty()) {
+        QCOMPARE(system.started.size(), 1u);
+        QCOMPARE(system.started.front().program, expected_start.front());
+        QCOMPARE(system.started.front().arguments, expected_start.mid(1));
+    } else {
+        QVERIFY(system.started.empty());
+    }
+    const bool launcher = app_name == u"gone.desktop";
+    QCOMPARE(system.commands_run.size(), launcher ? 1u : 0u);
+    if (launcher)
+        QCOMPARE(system.commands_run.front().arguments, QStringList{path});
 }
 
 KORVANE_TEST_MAIN(TestOpenItem)

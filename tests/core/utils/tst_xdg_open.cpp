@@ -1,7 +1,10 @@
-// Opening files through the real xdg-open, with a viewer of the test's own registered as the
-// default application in the isolated home. No desktop application or browser is involved.
+// Opening files through the real xdg-open and xdg-mime, with a viewer of the test's own
+// registered as the default application in the isolated home. No desktop application or browser
+// is involved.
 
+#include "core/utils/default_apps.h"
 #include "core/utils/open_item.h"
+#include "core/utils/xdg_applications.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -17,6 +20,8 @@ private slots:
     void file_opens_in_the_registered_viewer();
     void viewer_in_the_foreground_counts_as_opened_and_keeps_running();
     void missing_file_reports_the_launcher_message();
+    void default_application_from_xdg_mime();
+    void named_application_receives_the_path_unaltered();
 
 private:
     void write_file(const QString& path, const QByteArray& content);
@@ -120,6 +125,47 @@ void TestXdgOpen::missing_file_reports_the_launcher_message()
     QVERIFY(result.error);
     QVERIFY2(result.error->startsWith("xdg-open"), qPrintable(*result.error));
     QVERIFY(result.error->contains(missing));
+}
+
+void TestXdgOpen::default_application_from_xdg_mime()
+{
+    QCOMPARE(get_default_app_for_extension(".txt"),
+             std::optional<QString>("korvane-test-viewer.desktop"));
+    const std::vector<DesktopApplication> offered = list_applications_for_type("text/plain");
+    QVERIFY(std::find(offered.begin(), offered.end(),
+                      DesktopApplication{"korvane-test-viewer.desktop", "Test Viewer"}) !=
+            offered.end());
+}
+
+void TestXdgOpen::named_application_receives_the_path_unaltered()
+{
+    // A program whose own name needs quoting, which writes its arguments one a line.
+    const QString recorded = dir_.filePath("arguments");
+    const QString recorder = dir_.filePath("record arguments");
+    write_file(recorder,
+               QStringLiteral("#!/bin/sh\n"
+                              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                              "mv '%1.part' '%1'\n")
+                   .arg(recorded)
+                   .toUtf8());
+    QFile::setPermissions(recorder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    write_file(qEnvironmentVariable("XDG_DATA_HOME") +
+                   "/applications/korvane-test-recorder.desktop",
+               QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                              "Exec=\"%1\" --title \"Two words\" %F\n")
+                   .arg(recorder)
+                   .toUtf8());
+    const QString score = dir_.filePath("Bach \"Air\" it's $HOME.txt");
+    write_file(score, "Air\n");
+
+    const OpenResult result = open_in_default_app(score, "korvane-test-recorder.desktop");
+    QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+    QTRY_VERIFY(QFile::exists(recorded));
+    QFile file(recorded);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
+             QStringList({"--title", "Two words", score}));
 }
 
 KORVANE_TEST_MAIN(TestXdgOpen)
