@@ -54,8 +54,6 @@ PracticeTimer::PracticeTimer(int minutes, TimerMode mode, AlarmPlayer* alarm, co
 {
 }
 
-PracticeTimer::~PracticeTimer() = default;
-
 int PracticeTimer::shown_seconds() const
 {
     return mode_ == TimerMode::Countdown ? remaining_seconds_ : elapsed_seconds_;

@@ -43,7 +43,6 @@ public:
     PracticeTimer(int minutes, TimerMode mode, AlarmPlayer* alarm, QObject* parent = nullptr);
     PracticeTimer(int minutes, TimerMode mode, AlarmPlayer* alarm, const Clock& clock,
                   std::unique_ptr<TickSource> ticks, QObject* parent = nullptr);
-    ~PracticeTimer() override;
 
     TimerMode timer_mode() const { return mode_; }
     int total_seconds() const { return total_seconds_; }

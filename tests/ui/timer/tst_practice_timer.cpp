@@ -159,45 +159,98 @@ private slots:
         const QString stopwatch = QStringLiteral("stopwatch");
         const QString normal = QStringLiteral("normal");
         const QString warning = QStringLiteral("warning");
-        // clang-format off
-        QTest::newRow("countdown, before start") << countdown << 1 << "" << "01:00" << false << normal << 0 << 0;
-        QTest::newRow("countdown, first second") << countdown << 1 << "start +1" << "00:59" << true << normal << 0 << 0;
-        QTest::newRow("countdown, part of a second") << countdown << 1 << "start +0.99" << "01:00" << true << normal << 0 << 0;
-        QTest::newRow("countdown, t = total") << countdown << 1 << "start +60" << "00:00" << true << normal << 0 << 0;
-        QTest::newRow("countdown, t = total + 1") << countdown << 1 << "start +61" << "00:00" << false << warning << 1 << 0;
-        QTest::newRow("countdown, expired stays quiet") << countdown << 1 << "start +61 +30" << "00:00" << false << warning << 1 << 0;
-        QTest::newRow("countdown, start after expiry") << countdown << 1 << "start +61 start" << "01:00" << true << normal << 1 << 1;
-        QTest::newRow("countdown, toggle after expiry counts") << countdown << 1 << "start +61 toggle +1" << "00:59" << true << normal << 1 << 1;
-        QTest::newRow("countdown, second run rings once more") << countdown << 1 << "start +61 start +61" << "00:00" << false << warning << 2 << 1;
-        QTest::newRow("countdown, pause keeps the value") << countdown << 1 << "start +5 pause +10" << "00:55" << false << normal << 0 << 0;
-        QTest::newRow("countdown, partial second lost at pause") << countdown << 1 << "start +5.7 pause start +0.9" << "00:55" << true << normal << 0 << 0;
-        QTest::newRow("countdown, resume counts a full second") << countdown << 5 << "start +93 pause +40 start +1" << "03:26" << true << normal << 0 << 0;
-        QTest::newRow("countdown, toggle pauses and resumes") << countdown << 1 << "toggle +3 toggle +3 toggle +1" << "00:56" << true << normal << 0 << 0;
-        QTest::newRow("countdown, start while running") << countdown << 1 << "start +2 start +1" << "00:57" << true << normal << 0 << 0;
-        QTest::newRow("countdown, stop keeps the value") << countdown << 1 << "start +10 stop +5" << "00:50" << false << normal << 0 << 0;
-        QTest::newRow("countdown, stop silences the alarm") << countdown << 1 << "start +61 stop" << "00:00" << false << warning << 1 << 1;
-        QTest::newRow("countdown, reset while running") << countdown << 1 << "start +10 reset +5" << "01:00" << false << normal << 0 << 0;
-        QTest::newRow("countdown, reset after expiry") << countdown << 1 << "start +61 reset" << "01:00" << false << normal << 1 << 1;
-        QTest::newRow("countdown, start after reset") << countdown << 1 << "start +10 reset start +1" << "00:59" << true << normal << 0 << 0;
-        QTest::newRow("countdown, to stopwatch while counting") << countdown << 1 << "start +10 mode:stopwatch +5" << "00:00" << false << normal << 0 << 0;
-        QTest::newRow("countdown, back from stopwatch") << countdown << 1 << "start +10 mode:stopwatch start +5 mode:countdown" << "01:00" << false << normal << 0 << 0;
-        QTest::newRow("countdown, same mode again") << countdown << 1 << "start +10 mode:countdown +1" << "00:49" << true << normal << 0 << 0;
-        QTest::newRow("countdown, new duration while idle") << countdown << 1 << "start +10 pause minutes:10" << "10:00" << false << normal << 0 << 0;
-        QTest::newRow("countdown, new duration while running") << countdown << 1 << "start +5.5 minutes:10 +1" << "09:59" << true << normal << 0 << 0;
-        QTest::newRow("countdown, new duration after expiry") << countdown << 1 << "start +61 minutes:2" << "02:00" << false << normal << 1 << 1;
-        QTest::newRow("countdown, stall catches up") << countdown << 1 << "start +10 stall:3" << "00:47" << true << normal << 0 << 0;
-        QTest::newRow("countdown, stall past the end rings once") << countdown << 1 << "start +50 stall:30 +5" << "00:00" << false << warning << 1 << 0;
-        QTest::newRow("countdown, pause after a stall past the end") << countdown << 1 << "start +50 stall:0.5 +0.4 stall:30 pause" << "00:00" << false << warning << 1 << 0;
-        QTest::newRow("stopwatch, before start") << stopwatch << 1 << "" << "00:00" << false << normal << 0 << 0;
-        QTest::newRow("stopwatch, counts up") << stopwatch << 1 << "start +42" << "00:42" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, past the duration") << stopwatch << 1 << "start +61" << "01:01" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, 100 minutes") << stopwatch << 1 << "start +6000" << "100:00" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, pause and resume") << stopwatch << 1 << "start +4.5 pause +9 start +1" << "00:05" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, start after reset") << stopwatch << 1 << "start +42 reset start +1" << "00:01" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, to countdown") << stopwatch << 1 << "start +42 mode:countdown" << "01:00" << false << normal << 0 << 0;
-        QTest::newRow("stopwatch, new duration keeps counting") << stopwatch << 1 << "start +5 minutes:10 +1" << "00:06" << true << normal << 0 << 0;
-        QTest::newRow("stopwatch, stall catches up") << stopwatch << 1 << "start +10 stall:3" << "00:13" << true << normal << 0 << 0;
-        // clang-format on
+        QTest::newRow("countdown, before start") << countdown << 1 << ""
+                                                 << "01:00" << false << normal << 0 << 0;
+        QTest::newRow("countdown, first second") << countdown << 1 << "start +1"
+                                                 << "00:59" << true << normal << 0 << 0;
+        QTest::newRow("countdown, part of a second") << countdown << 1 << "start +0.99"
+                                                     << "01:00" << true << normal << 0 << 0;
+        QTest::newRow("countdown, t = total") << countdown << 1 << "start +60"
+                                              << "00:00" << true << normal << 0 << 0;
+        QTest::newRow("countdown, t = total + 1") << countdown << 1 << "start +61"
+                                                  << "00:00" << false << warning << 1 << 0;
+        QTest::newRow("countdown, expired stays quiet") << countdown << 1 << "start +61 +30"
+                                                        << "00:00" << false << warning << 1 << 0;
+        QTest::newRow("countdown, start after expiry") << countdown << 1 << "start +61 start"
+                                                       << "01:00" << true << normal << 1 << 1;
+        QTest::newRow("countdown, toggle after expiry counts")
+            << countdown << 1 << "start +61 toggle +1"
+            << "00:59" << true << normal << 1 << 1;
+        QTest::newRow("countdown, second run rings once more")
+            << countdown << 1 << "start +61 start +61"
+            << "00:00" << false << warning << 2 << 1;
+        QTest::newRow("countdown, pause keeps the value") << countdown << 1 << "start +5 pause +10"
+                                                          << "00:55" << false << normal << 0 << 0;
+        QTest::newRow("countdown, partial second lost at pause")
+            << countdown << 1 << "start +5.7 pause start +0.9"
+            << "00:55" << true << normal << 0 << 0;
+        QTest::newRow("countdown, resume counts a full second")
+            << countdown << 5 << "start +93 pause +40 start +1"
+            << "03:26" << true << normal << 0 << 0;
+        QTest::newRow("countdown, toggle pauses and resumes")
+            << countdown << 1 << "toggle +3 toggle +3 toggle +1"
+            << "00:56" << true << normal << 0 << 0;
+        QTest::newRow("countdown, start while running") << countdown << 1 << "start +2 start +1"
+                                                        << "00:57" << true << normal << 0 << 0;
+        QTest::newRow("countdown, stop keeps the value") << countdown << 1 << "start +10 stop +5"
+                                                         << "00:50" << false << normal << 0 << 0;
+        QTest::newRow("countdown, stop silences the alarm")
+            << countdown << 1 << "start +61 stop"
+            << "00:00" << false << warning << 1 << 1;
+        QTest::newRow("countdown, reset while running") << countdown << 1 << "start +10 reset +5"
+                                                        << "01:00" << false << normal << 0 << 0;
+        QTest::newRow("countdown, reset after expiry") << countdown << 1 << "start +61 reset"
+                                                       << "01:00" << false << normal << 1 << 1;
+        QTest::newRow("countdown, start after reset")
+            << countdown << 1 << "start +10 reset start +1"
+            << "00:59" << true << normal << 0 << 0;
+        QTest::newRow("countdown, to stopwatch while counting")
+            << countdown << 1 << "start +10 mode:stopwatch +5"
+            << "00:00" << false << normal << 0 << 0;
+        QTest::newRow("countdown, back from stopwatch")
+            << countdown << 1 << "start +10 mode:stopwatch start +5 mode:countdown"
+            << "01:00" << false << normal << 0 << 0;
+        QTest::newRow("countdown, same mode again")
+            << countdown << 1 << "start +10 mode:countdown +1"
+            << "00:49" << true << normal << 0 << 0;
+        QTest::newRow("countdown, new duration while idle")
+            << countdown << 1 << "start +10 pause minutes:10"
+            << "10:00" << false << normal << 0 << 0;
+        QTest::newRow("countdown, new duration while running")
+            << countdown << 1 << "start +5.5 minutes:10 +1"
+            << "09:59" << true << normal << 0 << 0;
+        QTest::newRow("countdown, new duration after expiry")
+            << countdown << 1 << "start +61 minutes:2"
+            << "02:00" << false << normal << 1 << 1;
+        QTest::newRow("countdown, stall catches up") << countdown << 1 << "start +10 stall:3"
+                                                     << "00:47" << true << normal << 0 << 0;
+        QTest::newRow("countdown, stall past the end rings once")
+            << countdown << 1 << "start +50 stall:30 +5"
+            << "00:00" << false << warning << 1 << 0;
+        QTest::newRow("countdown, pause after a stall past the end")
+            << countdown << 1 << "start +50 stall:0.5 +0.4 stall:30 pause"
+            << "00:00" << false << warning << 1 << 0;
+        QTest::newRow("stopwatch, before start") << stopwatch << 1 << ""
+                                                 << "00:00" << false << normal << 0 << 0;
+        QTest::newRow("stopwatch, counts up") << stopwatch << 1 << "start +42"
+                                              << "00:42" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, past the duration") << stopwatch << 1 << "start +61"
+                                                      << "01:01" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, 100 minutes") << stopwatch << 1 << "start +6000"
+                                                << "100:00" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, pause and resume")
+            << stopwatch << 1 << "start +4.5 pause +9 start +1"
+            << "00:05" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, start after reset")
+            << stopwatch << 1 << "start +42 reset start +1"
+            << "00:01" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, to countdown") << stopwatch << 1 << "start +42 mode:countdown"
+                                                 << "01:00" << false << normal << 0 << 0;
+        QTest::newRow("stopwatch, new duration keeps counting")
+            << stopwatch << 1 << "start +5 minutes:10 +1"
+            << "00:06" << true << normal << 0 << 0;
+        QTest::newRow("stopwatch, stall catches up") << stopwatch << 1 << "start +10 stall:3"
+                                                     << "00:13" << true << normal << 0 << 0;
     }
     void follows_actions()
     {
