@@ -9,3 +9,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/${KORVANE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${KORVANE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The countdown alarm's sound, which the program looks for in its data folder.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/alarm.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane)
