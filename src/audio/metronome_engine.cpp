@@ -32,6 +32,7 @@ void scaled_copy(float* __restrict out, const float* __restrict in, std::size_t 
 MetronomeEngine::MetronomeEngine(int sample_rate, int beats_per_measure,
                                  std::unique_ptr<AudioOutput> output)
     : sample_rate_(sample_rate)
+    , seconds_per_frame_(1.0 / sample_rate)
     , beats_per_measure_(std::max(1, beats_per_measure))
     , clicks_(sample_rate)
     , output_(output ? std::move(output) : make_portaudio_output())
@@ -175,17 +176,16 @@ void MetronomeEngine::process_block(float* out, unsigned long frames, unsigned l
         return;
     }
 
-    const std::int64_t lead_in =
-        std::min(lead_in_.load(std::memory_order_relaxed), std::int64_t(frames));
+    const std::int64_t lead_in_left = lead_in_.load(std::memory_order_relaxed);
+    const std::int64_t lead_in = std::min(lead_in_left, std::int64_t(frames));
     std::fill(out, out + 2 * lead_in, 0.0f);
-    lead_in_.store(lead_in_.load(std::memory_order_relaxed) - lead_in, std::memory_order_relaxed);
+    lead_in_.store(lead_in_left - lead_in, std::memory_order_relaxed);
 
     const MeasureRender* playing = reader.playing();
     std::int64_t position = position_.load(std::memory_order_relaxed);
     if (!playing)
         playing = latest; // the stream's first block; position is 0
     const float gain = volume_.load(std::memory_order_relaxed);
-    const double seconds_per_frame = 1.0 / sample_rate_;
 
     for (std::int64_t done = lead_in; done < std::int64_t(frames);) {
         std::int64_t frames_now = std::int64_t(frames) - done;
@@ -205,7 +205,7 @@ void MetronomeEngine::process_block(float* out, unsigned long frames, unsigned l
             frames_now = std::min(frames_now, end - position);
         }
         position = _play(*playing, position, out + 2 * done, frames_now, gain,
-                         output_time + double(done) * seconds_per_frame);
+                         output_time + double(done) * seconds_per_frame_);
         done += frames_now;
     }
     reader.keep(playing);
@@ -216,7 +216,6 @@ std::int64_t MetronomeEngine::_play(const MeasureRender& render, std::int64_t po
                                     std::int64_t frames, float gain, double output_time) noexcept
 {
     const std::int64_t n = render.length;
-    const double seconds_per_frame = 1.0 / sample_rate_;
     // Ticks in the order they sound: from the first at or after `position`, wrapping.
     const auto first =
         std::find_if(render.ticks.begin(), render.ticks.end(),
@@ -230,7 +229,7 @@ std::int64_t MetronomeEngine::_play(const MeasureRender& render, std::int64_t po
         if (offset >= frames)
             break;
         beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision,
-                          output_time + double(offset) * seconds_per_frame});
+                          output_time + double(offset) * seconds_per_frame_});
     }
 
     for (std::int64_t remaining = frames; remaining > 0;) {

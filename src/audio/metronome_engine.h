@@ -106,6 +106,7 @@ private:
     ExclusiveSection callback_section_;
 
     const int sample_rate_;
+    const double seconds_per_frame_;
     int beats_per_measure_;
     int bpm_ = DEFAULT_BPM;
     QString subdivision_ = DEFAULT_SUBDIVISION;
