@@ -20,11 +20,12 @@ enum StreamStatus : unsigned long {
 QString describe_stream_status(unsigned long status);
 
 // One stereo, 32-bit float output stream on the default device, driven by a render function
-// that the audio thread calls for every block of interleaved frames.
+// that the audio thread calls for every block of interleaved frames. `output_time` is when the
+// block's first frame will be heard, in seconds on the stream's clock (see stream_time()).
 class AudioOutput {
 public:
     using RenderFunction = void (*)(void* context, float* out, unsigned long frames,
-                                    unsigned long status);
+                                    unsigned long status, double output_time);
 
     virtual ~AudioOutput() = default;
 
@@ -36,9 +37,11 @@ public:
     // Stops the stream, letting queued blocks play out, and closes it. Errors are ignored.
     virtual void close() = 0;
     virtual bool is_open() const = 0;
+    // Now, on the clock of the open stream's output times; 0 without a stream.
+    virtual double stream_time() const = 0;
 };
 
-// The output through PortAudio's default device with its default low output latency.
+// The output through PortAudio's default device with its default high output latency.
 std::unique_ptr<AudioOutput> make_portaudio_output();
 
 // Whether PortAudio initialised; decided once per process, on the first call.

@@ -12,6 +12,7 @@ struct BeatEvent {
     int beat_index = 0; // 0-based beat of the measure the tick belongs to
     bool is_downbeat = false;
     bool is_subdivision = false;
+    double output_time = 0.0; // when the tick is heard, in seconds on the stream's clock
 
     friend bool operator==(const BeatEvent&, const BeatEvent&) = default;
 };
@@ -40,10 +41,12 @@ private:
         // 2 × (event number + 1) once written, odd while being written, 0 when never written.
         std::atomic<std::uint64_t> sequence{0};
         std::atomic<std::uint64_t> payload{0};
+        std::atomic<double> output_time{0.0};
     };
+    static_assert(std::atomic<double>::is_always_lock_free);
 
     static std::uint64_t pack(const BeatEvent& event) noexcept;
-    static BeatEvent unpack(std::uint64_t payload) noexcept;
+    static BeatEvent unpack(std::uint64_t payload, double output_time) noexcept;
 
     std::array<Slot, CAPACITY> slots_;
     // Number of events pushed so far; written by the producer only.

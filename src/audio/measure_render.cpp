@@ -80,6 +80,8 @@ MeasureRender render_measure(const MeasureSettings& settings, const ClickSounds&
     const std::int64_t n =
         std::max<std::int64_t>(1, round_half_even(samples_per_tick * ticks_per_measure));
     render.length = n;
+    render.ticks_per_beat = ticks_per_beat;
+    render.samples_per_tick = samples_per_tick;
     render.doubled.assign(std::size_t(4 * n), 0.0f);
     render.ticks.reserve(std::size_t(ticks_per_measure));
 
@@ -110,6 +112,21 @@ MeasureRender render_measure(const MeasureSettings& settings, const ClickSounds&
     std::for_each(pattern, pattern + 2 * n, [](float& s) { s = std::clamp(s, -1.0f, 1.0f); });
     std::copy(pattern, pattern + 2 * n, pattern + 2 * n);
     return render;
+}
+
+std::int64_t matching_position(const MeasureRender& from, std::size_t tick,
+                               const MeasureRender& to) noexcept
+{
+    const int beat = from.ticks[tick].beat_index;
+    const int to_beat = beat < to.beats() ? beat : 0;
+    // The tick's place in its beat as a fraction in_beat / from.ticks_per_beat, in ticks of `to`.
+    const std::int64_t in_beat = std::int64_t(tick) % from.ticks_per_beat;
+    const std::int64_t scaled = in_beat * to.ticks_per_beat;
+    const std::int64_t first_of_beat = std::int64_t(to_beat) * to.ticks_per_beat;
+    if (scaled % from.ticks_per_beat == 0)
+        return to.ticks[std::size_t(first_of_beat + scaled / from.ticks_per_beat)].position;
+    return round_half_even((double(first_of_beat) + double(scaled) / from.ticks_per_beat) *
+                           to.samples_per_tick);
 }
 
 } // namespace korvane

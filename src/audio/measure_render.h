@@ -45,6 +45,10 @@ struct MeasureRender {
     std::vector<float> doubled;
     std::int64_t length = 1; // frames in one measure
     std::vector<Tick> ticks; // ascending position
+    int ticks_per_beat = 1;
+    double samples_per_tick = 1.0; // before rounding
+
+    int beats() const { return int(ticks.size()) / ticks_per_beat; }
 
     const float* frame(std::int64_t index) const { return doubled.data() + 2 * index; }
 };
@@ -59,5 +63,11 @@ struct MeasureSettings {
 // Renders one measure at full scale, clipped to -1..1. Tick positions round to nearest with
 // halves to even, so that a tempo whose tick spacing ends in .5 alternates fairly.
 MeasureRender render_measure(const MeasureSettings& settings, const ClickSounds& clicks);
+
+// Where playback continues in `to` when it leaves `from` at its tick `tick`: the same place in the
+// beat, on the same beat number, or on the downbeat when `to` has no such beat. That is a tick of
+// `to` unless only the subdivision changed and `to` has no tick at that fraction of the beat.
+std::int64_t matching_position(const MeasureRender& from, std::size_t tick,
+                               const MeasureRender& to) noexcept;
 
 } // namespace korvane

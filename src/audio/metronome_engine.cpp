@@ -32,6 +32,7 @@ void scaled_copy(float* __restrict out, const float* __restrict in, std::size_t 
 MetronomeEngine::MetronomeEngine(int sample_rate, int beats_per_measure,
                                  std::unique_ptr<AudioOutput> output)
     : sample_rate_(sample_rate)
+    , seconds_per_frame_(1.0 / sample_rate)
     , beats_per_measure_(std::max(1, beats_per_measure))
     , clicks_(sample_rate)
     , output_(output ? std::move(output) : make_portaudio_output())
@@ -82,9 +83,12 @@ std::optional<QString> MetronomeEngine::start()
     if (!output_->is_available())
         return QStringLiteral("no audio output is available");
     stop();
+    // No stream runs now: the callback state can be reset from here.
+    published_.forget_playing();
     _publish_render();
     position_.store(0, std::memory_order_relaxed);
-    beat_queue_.clear();
+    lead_in_.store(LEAD_IN_FRAMES, std::memory_order_relaxed);
+    scheduler_.clear();
     {
         std::lock_guard lock(running_mutex_);
         running_.store(true, std::memory_order_release);
@@ -151,12 +155,13 @@ void MetronomeEngine::_publish_render()
 }
 
 void MetronomeEngine::render_block(void* engine, float* out, unsigned long frames,
-                                   unsigned long status)
+                                   unsigned long status, double output_time)
 {
-    static_cast<MetronomeEngine*>(engine)->process_block(out, frames, status);
+    static_cast<MetronomeEngine*>(engine)->process_block(out, frames, status, output_time);
 }
 
-void MetronomeEngine::process_block(float* out, unsigned long frames, unsigned long status) noexcept
+void MetronomeEngine::process_block(float* out, unsigned long frames, unsigned long status,
+                                    double output_time) noexcept
 {
     const ExclusiveSection::Scope single_callback(callback_section_);
     if (status != 0) {
@@ -164,35 +169,77 @@ void MetronomeEngine::process_block(float* out, unsigned long frames, unsigned l
         xrun_count_.fetch_add(1, std::memory_order_relaxed);
     }
 
-    const PublishedRender::Reader reader(published_);
-    const MeasureRender* render = reader.get();
-    if (!running_.load(std::memory_order_acquire) || !render) {
+    PublishedRender::Reader reader(published_);
+    const MeasureRender* latest = reader.get();
+    if (!running_.load(std::memory_order_acquire) || !latest) {
         std::fill(out, out + 2 * frames, 0.0f);
         return;
     }
 
-    const std::int64_t n = render->length;
-    // After a re-render to a shorter measure the carried-over offset may lie past its end.
-    const std::int64_t start = position_.load(std::memory_order_relaxed) % n;
+    const std::int64_t lead_in_left = lead_in_.load(std::memory_order_relaxed);
+    const std::int64_t lead_in = std::min(lead_in_left, std::int64_t(frames));
+    std::fill(out, out + 2 * lead_in, 0.0f);
+    lead_in_.store(lead_in_left - lead_in, std::memory_order_relaxed);
+
+    const MeasureRender* playing = reader.playing();
+    std::int64_t position = position_.load(std::memory_order_relaxed);
+    if (!playing)
+        playing = latest; // the stream's first block; position is 0
     const float gain = volume_.load(std::memory_order_relaxed);
 
-    std::int64_t position = start;
-    for (std::int64_t remaining = std::int64_t(frames); remaining > 0;) {
+    for (std::int64_t done = lead_in; done < std::int64_t(frames);) {
+        std::int64_t frames_now = std::int64_t(frames) - done;
+        if (playing != latest) {
+            // Play on up to the next tick (or the end of the measure), then switch there.
+            const auto next =
+                std::find_if(playing->ticks.begin(), playing->ticks.end(),
+                             [position](const Tick& tick) { return tick.position >= position; });
+            if (next != playing->ticks.end() && next->position == position) {
+                position = matching_position(*playing, std::size_t(next - playing->ticks.begin()),
+                                             *latest);
+                playing = latest;
+                continue;
+            }
+            const std::int64_t end =
+                next == playing->ticks.end() ? playing->length : next->position;
+            frames_now = std::min(frames_now, end - position);
+        }
+        position = _play(*playing, position, out + 2 * done, frames_now, gain,
+                         output_time + double(done) * seconds_per_frame_);
+        done += frames_now;
+    }
+    reader.keep(playing);
+    position_.store(position, std::memory_order_relaxed);
+}
+
+std::int64_t MetronomeEngine::_play(const MeasureRender& render, std::int64_t position, float* out,
+                                    std::int64_t frames, float gain, double output_time) noexcept
+{
+    const std::int64_t n = render.length;
+    // Ticks in the order they sound: from the first at or after `position`, wrapping.
+    const auto first =
+        std::find_if(render.ticks.begin(), render.ticks.end(),
+                     [position](const Tick& tick) { return tick.position >= position; });
+    const std::size_t count = render.ticks.size();
+    const std::size_t start = std::size_t(first - render.ticks.begin());
+    for (std::size_t k = 0; k < count; ++k) {
+        const Tick& tick = render.ticks[(start + k) % count];
+        const std::int64_t offset =
+            start + k < count ? tick.position - position : tick.position + n - position;
+        if (offset >= frames)
+            break;
+        beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision,
+                          output_time + double(offset) * seconds_per_frame_});
+    }
+
+    for (std::int64_t remaining = frames; remaining > 0;) {
         const std::int64_t chunk = std::min(remaining, n);
-        scaled_copy(out, render->frame(position), std::size_t(2 * chunk), gain);
+        scaled_copy(out, render.frame(position), std::size_t(2 * chunk), gain);
         out += 2 * chunk;
         remaining -= chunk;
         position = (position + chunk) % n;
     }
-
-    for (const Tick& tick : render->ticks) {
-        std::int64_t offset = tick.position - start;
-        if (offset < 0)
-            offset += n;
-        if (offset < std::int64_t(frames))
-            beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision});
-    }
-    position_.store(position, std::memory_order_relaxed);
+    return position;
 }
 
 } // namespace korvane

@@ -56,7 +56,10 @@ public:
         parameters.device = device;
         parameters.channelCount = 2;
         parameters.sampleFormat = paFloat32;
-        parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
+        // The high default (about 40-100 ms) rides out scheduling stalls of a busy desktop that
+        // the low one turns into audible dropouts; the beat display waits for each tick's output
+        // time, so the extra latency does not show.
+        parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultHighOutputLatency;
 
         PaStream* stream = nullptr;
         PaError error = Pa_OpenStream(&stream, nullptr, &parameters, sample_rate, frames_per_buffer,
@@ -83,13 +86,18 @@ public:
 
     bool is_open() const override { return stream_ != nullptr; }
 
+    double stream_time() const override { return stream_ ? Pa_GetStreamTime(stream_) : 0.0; }
+
 private:
     static int callback(const void*, void* output, unsigned long frames,
-                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags status,
+                        const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags status,
                         void* user_data)
     {
         auto* self = static_cast<PortAudioOutput*>(user_data);
-        self->render_(self->context_, static_cast<float*>(output), frames, status);
+        // Host APIs that cannot tell the DAC time report 0; the block is then taken as heard now.
+        const double output_time =
+            time->outputBufferDacTime != 0.0 ? time->outputBufferDacTime : time->currentTime;
+        self->render_(self->context_, static_cast<float*>(output), frames, status, output_time);
         return paContinue;
     }
 

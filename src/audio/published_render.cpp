@@ -17,8 +17,10 @@ void PublishedRender::publish(std::unique_ptr<const MeasureRender> render)
 void PublishedRender::reclaim()
 {
     const std::uint64_t now = reader_epoch_.load(std::memory_order_seq_cst);
-    std::erase_if(retired_, [now](const Retired& retired) {
-        return retired.reader_epoch % 2 == 0 || retired.reader_epoch != now;
+    const MeasureRender* playing = playing_.load(std::memory_order_acquire);
+    std::erase_if(retired_, [now, playing](const Retired& retired) {
+        return (retired.reader_epoch % 2 == 0 || retired.reader_epoch != now) &&
+               retired.render.get() != playing;
     });
 }
 

@@ -5,7 +5,8 @@
 namespace korvane::test {
 
 // An output device that exists only in memory: the test drives the blocks itself through
-// MetronomeEngine::process_block. Counts the streams it opened and closed.
+// MetronomeEngine::process_block. Counts the streams it opened and closed; its stream clock
+// reads whatever the test sets.
 class FakeAudioOutput : public AudioOutput {
 public:
     struct State {
@@ -13,6 +14,7 @@ public:
         bool fail_to_open = false;
         int opened = 0;
         int closed = 0;
+        double now = 0.0;
         int open_streams() const { return opened - closed; }
     };
 
@@ -40,6 +42,7 @@ public:
     }
 
     bool is_open() const override { return open_; }
+    double stream_time() const override { return open_ ? state_.now : 0.0; }
 
 private:
     State& state_;

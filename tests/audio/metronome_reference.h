@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,17 +25,23 @@ inline std::vector<float> expected_block(const MeasureRender& render, std::int64
     return out;
 }
 
-// The ticks that fall into frames [position, position + frames) of the looping measure.
+// The ticks that fall into frames [position, position + frames) of the looping measure, in the
+// order they sound.
 inline std::vector<BeatEvent> expected_events(const MeasureRender& render, std::int64_t position,
                                               std::int64_t frames)
 {
-    std::vector<BeatEvent> events;
+    std::vector<std::pair<std::int64_t, BeatEvent>> found;
     for (const Tick& tick : render.ticks) {
         const std::int64_t offset =
             ((tick.position - position) % render.length + render.length) % render.length;
         if (offset < frames)
-            events.push_back({tick.beat_index, tick.is_downbeat, tick.is_subdivision});
+            found.push_back({offset, {tick.beat_index, tick.is_downbeat, tick.is_subdivision}});
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BeatEvent> events;
+    for (const auto& [offset, event] : found)
+        events.push_back(event);
     return events;
 }
 

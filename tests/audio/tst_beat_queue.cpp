@@ -1,4 +1,5 @@
 #include "audio/beat_queue.h"
+#include "audio/beat_scheduler.h"
 #include "metronome_reference.h"
 #include "support/test_environment.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Every field derives from the index, so a torn read shows as an inconsistent event.
 BeatEvent event_for(int index)
 {
-    return {index, index % 7 == 0, index % 3 != 0};
+    return {index, index % 7 == 0, index % 3 != 0, 1000.0 + index * 0.25};
 }
 
 } // namespace
@@ -25,6 +26,10 @@ private slots:
     void keepsOrderAndDropsOldestWhenFull();
     void clearForgetsPendingEvents();
     void consumerNeverSeesTornOrReorderedEvents();
+
+    void schedulerReleasesTicksWhenHeard_data();
+    void schedulerReleasesTicksWhenHeard();
+    void schedulerClearForgetsQueuedAndHeld();
 };
 
 void TestBeatQueue::keepsOrderAndDropsOldestWhenFull_data()
@@ -49,7 +54,9 @@ void TestBeatQueue::keepsOrderAndDropsOldestWhenFull()
     std::vector<BeatEvent> expected;
     for (int i = first_kept; i < pushed; ++i)
         expected.push_back(event_for(i));
-    QCOMPARE(describe(drain(queue)), describe(expected));
+    const std::vector<BeatEvent> events = drain(queue);
+    QCOMPARE(describe(events), describe(expected));
+    QVERIFY(events == expected); // output times included
     QVERIFY(queue.empty());
     QVERIFY(!queue.pop());
 }
@@ -103,6 +110,56 @@ void TestBeatQueue::consumerNeverSeesTornOrReorderedEvents()
     QVERIFY(ordered);
     QCOMPARE(previous, COUNT - 1);
     QVERIFY(received >= int(BeatQueue::CAPACITY));
+}
+
+void TestBeatQueue::schedulerReleasesTicksWhenHeard_data()
+{
+    // Ticks 0..3 are heard at 10.0, 10.5, 11.0 and 11.5 s; the display polls at `polls`.
+    QTest::addColumn<QList<double>>("polls");
+    QTest::addColumn<QStringList>("shown"); // ticks each poll returns, "-" for none
+
+    QTest::newRow("before the first") << QList<double>{9.0, 9.999} << QStringList{"-", "-"};
+    QTest::newRow("exactly at each")
+        << QList<double>{10.0, 10.5, 11.0, 11.5} << QStringList{"0", "1", "2", "3"};
+    QTest::newRow("a late poll gets all that are due, in order")
+        << QList<double>{10.2, 11.2, 20.0} << QStringList{"0", "1 2", "3"};
+    QTest::newRow("each tick once")
+        << QList<double>{10.7, 10.7, 10.8} << QStringList{"0 1", "-", "-"};
+    // A clock that runs far behind the output times would otherwise never show a tick.
+    QTest::newRow("ticks implausibly far ahead show at once")
+        << QList<double>{8.0} << QStringList{"0 1 2 3"};
+}
+
+void TestBeatQueue::schedulerReleasesTicksWhenHeard()
+{
+    QFETCH(QList<double>, polls);
+    QFETCH(QStringList, shown);
+    BeatQueue queue;
+    BeatScheduler scheduler(queue);
+    for (int i = 0; i < 4; ++i)
+        queue.push({i, i == 0, false, 10.0 + 0.5 * i});
+
+    QStringList got;
+    for (const double now : polls) {
+        QStringList beats;
+        for (const BeatEvent& event : scheduler.due_beats(now))
+            beats << QString::number(event.beat_index);
+        got << (beats.isEmpty() ? QStringLiteral("-") : beats.join(u' '));
+    }
+    QCOMPARE(got, shown);
+}
+
+void TestBeatQueue::schedulerClearForgetsQueuedAndHeld()
+{
+    BeatQueue queue;
+    BeatScheduler scheduler(queue);
+    queue.push({0, true, false, 5.0});
+    QVERIFY(scheduler.due_beats(4.9).empty()); // now held by the scheduler
+    queue.push({1, false, false, 5.1});
+
+    scheduler.clear();
+    QVERIFY(queue.empty());
+    QVERIFY(scheduler.due_beats(100.0).empty());
 }
 
 KORVANE_TEST_MAIN(TestBeatQueue)

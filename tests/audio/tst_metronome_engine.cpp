@@ -30,6 +30,24 @@ struct Harness {
         return block;
     }
 
+    // Starts and plays the silent lead-in, so the next block begins on the downbeat.
+    void start_past_lead_in()
+    {
+        engine.start();
+        play(MetronomeEngine::LEAD_IN_FRAMES);
+    }
+
+    // Plays `frames` frames in blocks of BLOCK frames (the last one shorter) and returns them.
+    std::vector<float> play_through(std::int64_t frames)
+    {
+        std::vector<float> out;
+        for (std::int64_t done = 0; done < frames; done += std::int64_t(BLOCK)) {
+            const auto block = play(unsigned(std::min<std::int64_t>(BLOCK, frames - done)));
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    }
+
     FakeAudioOutput::State device;
     MetronomeEngine engine;
 };
@@ -73,8 +91,11 @@ private slots:
     void blocksFollowTheMeasure();
     void volumeAppliesFromNextBlockWithoutRerender();
     void silenceWhenNotRunning();
-    void rerenderWhileRunningKeepsSampleOffset_data();
-    void rerenderWhileRunningKeepsSampleOffset();
+    void streamStartsWithLeadInAndTimedTicks_data();
+    void streamStartsWithLeadInAndTimedTicks();
+    void dueBeatsFollowTheStreamClock();
+    void changeTakesEffectOnTheNextTick_data();
+    void changeTakesEffectOnTheNextTick();
     void queueOverflowKeepsNewest();
     void rerendersRacingTheCallbackKeepItsMeasureAlive();
 
@@ -241,7 +262,7 @@ void TestMetronomeEngine::blocksFollowTheMeasure()
 {
     // 220500 frames per measure: 431 blocks cover it, the last one wrapping to the downbeat.
     Harness h(48, QStringLiteral("eighth"));
-    h.engine.start();
+    h.start_past_lead_in();
     const MeasureRender& render = *h.engine.render();
     bool wrapped = false;
 
@@ -260,7 +281,7 @@ void TestMetronomeEngine::blocksFollowTheMeasure()
 void TestMetronomeEngine::volumeAppliesFromNextBlockWithoutRerender()
 {
     Harness h;
-    h.engine.start();
+    h.start_past_lead_in();
     const MeasureRender* render = h.engine.render();
     h.play();
 
@@ -295,40 +316,148 @@ void TestMetronomeEngine::silenceWhenNotRunning()
     QVERIFY(h.engine.beat_queue().empty());
 }
 
-void TestMetronomeEngine::rerenderWhileRunningKeepsSampleOffset_data()
+void TestMetronomeEngine::streamStartsWithLeadInAndTimedTicks_data()
 {
-    QTest::addColumn<int>("bpm_before");
-    QTest::addColumn<int>("bpm_after");
-    QTest::addColumn<int>("blocks_before");
-
-    QTest::newRow("longer measure") << 120 << 40 << 100;
-    QTest::newRow("shorter measure, offset inside it") << 40 << 120 << 100;
-    // 204800 lies past the doubled 120 bpm measure (2 × 88200): the offset must wrap first.
-    QTest::newRow("shorter measure, offset past its end") << 40 << 120 << 400;
+    QTest::addColumn<int>("block");
+    QTest::newRow("lead-in ends on a block boundary") << 512;
+    QTest::newRow("lead-in ends inside a block") << 1000;
+    QTest::newRow("lead-in and downbeat in one block") << 8192;
 }
 
-void TestMetronomeEngine::rerenderWhileRunningKeepsSampleOffset()
+void TestMetronomeEngine::streamStartsWithLeadInAndTimedTicks()
 {
-    QFETCH(int, bpm_before);
-    QFETCH(int, bpm_after);
-    QFETCH(int, blocks_before);
-
-    Harness h(bpm_before);
+    QFETCH(int, block);
+    constexpr double STREAM_START = 250.0;
+    constexpr std::int64_t LEAD_IN = MetronomeEngine::LEAD_IN_FRAMES;
+    Harness h(240, QStringLiteral("eighth"));
     h.engine.start();
-    for (int i = 0; i < blocks_before; ++i)
-        h.play();
-    const std::int64_t offset = h.engine.buffer_position();
-    QCOMPARE(offset, std::int64_t(blocks_before) * BLOCK);
-
-    h.engine.set_bpm(bpm_after);
     const MeasureRender& render = *h.engine.render();
-    QCOMPARE(render.length, std::int64_t(44100 * 60 * 4 / bpm_after));
-    std::int64_t position = offset % render.length;
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(first_mismatch(h.play(), expected_block(render, position, BLOCK, 0.8f)), -1);
-        position = (position + std::int64_t(BLOCK)) % render.length;
-        QCOMPARE(h.engine.buffer_position(), position);
+
+    // Blocks back to back on the stream's clock, as a device plays them.
+    const std::int64_t total = LEAD_IN + 2 * render.length;
+    std::vector<float> output;
+    for (std::int64_t done = 0; done < total; done += block) {
+        const auto frames = unsigned(std::min<std::int64_t>(block, total - done));
+        std::vector<float> samples(std::size_t(2 * frames));
+        h.engine.process_block(samples.data(), frames, 0, STREAM_START + double(done) / 44100);
+        output.insert(output.end(), samples.begin(), samples.end());
     }
+
+    std::vector<float> expected(std::size_t(2 * LEAD_IN), 0.0f);
+    const auto measures = expected_block(render, 0, 2 * render.length, 0.8f);
+    expected.insert(expected.end(), measures.begin(), measures.end());
+    QCOMPARE(first_mismatch(output, expected), -1);
+
+    // Each tick is due when its first frame is heard.
+    const std::vector<BeatEvent> events = drain(h.engine.beat_queue());
+    QCOMPARE(events.size(), 2 * render.ticks.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::int64_t frame = LEAD_IN + std::int64_t(i / render.ticks.size()) * render.length +
+                                   render.ticks[i % render.ticks.size()].position;
+        QVERIFY2(std::abs(events[i].output_time - (STREAM_START + double(frame) / 44100)) < 1e-9,
+                 qPrintable(QString::number(i)));
+    }
+    QCOMPARE(events.front().output_time, STREAM_START + double(LEAD_IN) / 44100);
+    QVERIFY(events.front().is_downbeat);
+}
+
+void TestMetronomeEngine::dueBeatsFollowTheStreamClock()
+{
+    Harness h;
+    h.engine.start();
+    QVERIFY(h.engine.due_beats().empty()); // nothing played yet
+    h.engine.process_block(std::vector<float>(2 * 8192).data(), 8192, 0, 40.0);
+    const double downbeat = 40.0 + double(MetronomeEngine::LEAD_IN_FRAMES) / 44100;
+
+    h.device.now = downbeat - 0.001;
+    QVERIFY(h.engine.due_beats().empty());
+    h.device.now = downbeat;
+    QCOMPARE(describe(h.engine.due_beats()), QStringList{QStringLiteral("0D")});
+    QVERIFY(h.engine.due_beats().empty());
+
+    // A restart drops what the previous stream had reported but not yet shown.
+    h.engine.process_block(std::vector<float>(2 * 44100).data(), 44100, 0, downbeat);
+    h.engine.start();
+    h.device.now = 1000.0;
+    QVERIFY(h.engine.due_beats().empty());
+}
+
+void TestMetronomeEngine::changeTakesEffectOnTheNextTick_data()
+{
+    QTest::addColumn<int>("bpm");
+    QTest::addColumn<QString>("subdivision");
+    QTest::addColumn<int>("beats");
+    QTest::addColumn<qint64>("played"); // frames into the measure when the change is made
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qint64>("switch_at");   // frame of the old measure where it stops
+    QTest::addColumn<qint64>("continue_at"); // frame of the new measure where it goes on
+    QTest::addColumn<QString>("next_ticks"); // one new measure's ticks from there on
+
+    // Every change lands inside a click (300 frames after a tick).
+    QTest::newRow("faster") << 60 << "quarter" << 4 << qint64(44100 + 300) << "bpm"
+                            << "120" << qint64(88200) << qint64(44100) << "2 3 0D 1";
+    QTest::newRow("slower") << 120 << "quarter" << 4 << qint64(22050 + 300) << "bpm"
+                            << "60" << qint64(44100) << qint64(88200) << "2 3 0D 1";
+    QTest::newRow("faster on the last beat, onto the downbeat")
+        << 60 << "quarter" << 4 << qint64(132300 + 300) << "bpm"
+        << "200" << qint64(176400) << qint64(0) << "0D 1 2 3";
+    QTest::newRow("fewer beats, past the new measure's end")
+        << 60 << "quarter" << 4 << qint64(88200 + 300) << "beats"
+        << "3" << qint64(132300) << qint64(0) << "0D 1 2";
+    QTest::newRow("fewer beats, inside the new measure")
+        << 60 << "quarter" << 4 << qint64(44100 + 300) << "beats"
+        << "3" << qint64(88200) << qint64(88200) << "2 0D 1";
+    QTest::newRow("more beats") << 60 << "quarter" << 4 << qint64(88200 + 300) << "beats"
+                                << "6" << qint64(132300) << qint64(132300) << "3 4 5 0D 1 2";
+    QTest::newRow("finer subdivision")
+        << 60 << "quarter" << 4 << qint64(44100 + 300) << "subdivision"
+        << "eighth" << qint64(88200) << qint64(88200) << "2 2s 3 3s 0D 0s 1 1s";
+    QTest::newRow("coarser subdivision, on the beat")
+        << 60 << "sixteenth" << 4 << qint64(33075 + 300) << "subdivision"
+        << "quarter" << qint64(44100) << qint64(44100) << "1 2 3 0D";
+    // A third of a beat has no eighth: playing goes on a third into the new beat, silent until
+    // its next tick.
+    QTest::newRow("subdivision grids that do not align")
+        << 60 << "triplet" << 4 << qint64(300) << "subdivision"
+        << "eighth" << qint64(14700) << qint64(14700) << "0s 1 1s 2 2s 3 3s 0D";
+}
+
+void TestMetronomeEngine::changeTakesEffectOnTheNextTick()
+{
+    QFETCH(int, bpm);
+    QFETCH(QString, subdivision);
+    QFETCH(int, beats);
+    QFETCH(qint64, played);
+    QFETCH(QString, setting);
+    QFETCH(QString, value);
+    QFETCH(qint64, switch_at);
+    QFETCH(qint64, continue_at);
+    QFETCH(QString, next_ticks);
+
+    Harness h(bpm, subdivision, beats);
+    h.start_past_lead_in();
+    const auto old_measure = std::make_unique<MeasureRender>(*h.engine.render());
+    h.play_through(played);
+    drain(h.engine.beat_queue());
+
+    if (setting == u"bpm")
+        h.engine.set_bpm(value.toInt());
+    else if (setting == u"beats")
+        h.engine.set_beats_per_measure(value.toInt());
+    else
+        h.engine.set_subdivision(value);
+    const MeasureRender& new_measure = *h.engine.render();
+
+    // The old measure plays on, its click whole, up to the tick; then the new one from the
+    // matching place, for a whole measure.
+    const std::int64_t old_frames = switch_at - played;
+    const auto output = h.play_through(old_frames + new_measure.length);
+    auto expected = expected_block(*old_measure, played, old_frames, 0.8f);
+    const auto after = expected_block(new_measure, continue_at, new_measure.length, 0.8f);
+    expected.insert(expected.end(), after.begin(), after.end());
+    QCOMPARE(first_mismatch(output, expected), -1);
+    QCOMPARE(describe(drain(h.engine.beat_queue())).join(u' '), next_ticks);
 }
 
 void TestMetronomeEngine::queueOverflowKeepsNewest()
@@ -336,7 +465,7 @@ void TestMetronomeEngine::queueOverflowKeepsNewest()
     // 300 bpm sixteenths: a tick every 2205 frames, so 700 blocks produce more than twice the
     // queue's capacity.
     Harness h(300, QStringLiteral("sixteenth"));
-    h.engine.start();
+    h.start_past_lead_in();
     const MeasureRender& render = *h.engine.render();
     std::vector<BeatEvent> produced;
     for (int block = 0; block < 700; ++block) {
@@ -397,6 +526,8 @@ void TestMetronomeEngine::startTwiceRestartsOnDownbeat()
     QVERIFY(h.engine.beat_queue().empty());
     QCOMPARE(h.engine.buffer_position(), std::int64_t(0));
 
+    const auto lead_in = h.play(MetronomeEngine::LEAD_IN_FRAMES);
+    QVERIFY(std::all_of(lead_in.begin(), lead_in.end(), [](float s) { return s == 0.0f; }));
     QCOMPARE(first_mismatch(h.play(), expected_block(*h.engine.render(), 0, BLOCK, 0.8f)), -1);
     QCOMPARE(describe(drain(h.engine.beat_queue())), QStringList{QStringLiteral("0D")});
 

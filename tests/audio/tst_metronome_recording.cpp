@@ -46,57 +46,63 @@ std::int64_t first_sounding_frame(const float* samples, std::int64_t frames)
 
 // How a recording lines up with what the engine should have played.
 struct Comparison {
-    std::int64_t matched_frames = 0; // from the stream's first block on
-    bool switched = false;           // whether every surviving reading used the second measure
-    bool silent_after = false;       // whether everything after the matched blocks is silence
+    std::int64_t start = -1;         // frame of the first downbeat
+    std::int64_t matched_frames = 0; // from the first downbeat on
+    bool switched = false;           // whether it matched further by switching to a second measure
+    bool silent_after = false;       // whether everything after the matched frames is silence
 };
 
-// Follows the recording block by block from the stream's first block. Playback begins at
-// offset 0 of `first`; when `second` is given, the engine may switch to it before any block,
-// carrying its offset over modulo the new length. Several readings are kept while they agree
-// with the recording, as silent blocks cannot tell them apart.
+// Frames at the start of `samples` that equal `render` played from `offset` on, looping.
+std::int64_t matching_frames(const float* samples, std::int64_t frames, const MeasureRender& render,
+                             std::int64_t offset, float volume)
+{
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const std::int64_t frame = (offset + f) % render.length;
+        if (samples[2 * f] != render.doubled[2 * frame] * volume ||
+            samples[2 * f + 1] != render.doubled[2 * frame + 1] * volume)
+            return f;
+    }
+    return frames;
+}
+
+// Follows the recording from its first downbeat. Playback begins at offset 0 of `first`; when
+// `second` is given (a tempo change: same ticks, other spacing), the engine may leave `first` at
+// any of its ticks and go on from the same tick of `second`. The best-matching switch counts.
 Comparison compare_recording(const std::vector<float>& recording, const MeasureRender& first,
                              const MeasureRender* second, float volume)
 {
-    const auto* samples = recording.data();
     const std::int64_t frames = std::int64_t(recording.size() / 2);
     Comparison result;
 
-    // The stream starts with whole frames of priming silence; the measure's own first
-    // frames may be silent too.
+    // The stream starts with silence (the device's priming, then the engine's lead-in); the
+    // measure's own first frames may be silent too.
     const auto expected_start = expected_block(first, 0, first.length, volume);
     const std::int64_t lead = first_sounding_frame(expected_start.data(), first.length);
-    const std::int64_t sound = first_sounding_frame(samples, frames);
+    const std::int64_t sound = first_sounding_frame(recording.data(), frames);
     if (sound < lead)
         return result;
-    const std::int64_t start = sound - lead;
+    result.start = sound - lead;
+    const float* samples = recording.data() + 2 * result.start;
+    const std::int64_t length = frames - result.start;
 
-    const MeasureRender* renders[] = {&first, second};
-    std::set<std::pair<int, std::int64_t>> readings{{0, 0}}; // (measure, offset)
-    std::int64_t frame = start;
-    for (; frame + BLOCK <= frames; frame += BLOCK) {
-        const float* block = samples + 2 * frame;
-        std::set<std::pair<int, std::int64_t>> next;
-        const auto follow = [&](int measure, std::int64_t offset) {
-            const MeasureRender& render = *renders[measure];
-            offset %= render.length;
-            if (first_mismatch(block, expected_block(render, offset, BLOCK, volume).data(),
-                               2 * BLOCK) == -1)
-                next.insert({measure, (offset + BLOCK) % render.length});
-        };
-        for (const auto& [measure, offset] : readings) {
-            follow(measure, offset);
-            if (measure == 0 && second)
-                follow(1, offset);
+    const std::int64_t unswitched = matching_frames(samples, length, first, 0, volume);
+    result.matched_frames = unswitched;
+    for (std::int64_t measure = 0; second && measure * first.length <= unswitched; ++measure) {
+        for (std::size_t k = 0; k < first.ticks.size(); ++k) {
+            const std::int64_t at = measure * first.length + first.ticks[k].position;
+            if (at > unswitched)
+                break;
+            const std::int64_t matched =
+                at + matching_frames(samples + 2 * at, length - at, *second,
+                                     second->ticks[k].position, volume);
+            if (matched > result.matched_frames) {
+                result.matched_frames = matched;
+                result.switched = true;
+            }
         }
-        if (next.empty())
-            break;
-        readings = std::move(next);
     }
-    result.matched_frames = frame - start;
-    result.switched = std::all_of(readings.begin(), readings.end(),
-                                  [](const auto& reading) { return reading.first == 1; });
-    result.silent_after = first_sounding_frame(samples + 2 * frame, frames - frame) == -1;
+    result.silent_after = first_sounding_frame(samples + 2 * result.matched_frames,
+                                               length - result.matched_frames) == -1;
     return result;
 }
 
@@ -155,10 +161,11 @@ private slots:
     void startingTwiceKeepsOneStream();
 
 private:
-    // Waits until the recording holds `frames` frames after the priming silence.
+    // Waits until the recording holds `frames` frames after the priming silence and lead-in.
     bool wait_for_frames(std::int64_t frames) const
     {
-        const qint64 bytes = (frames + 8 * BLOCK) * BYTES_PER_FRAME;
+        const qint64 bytes =
+            (frames + 8 * BLOCK + MetronomeEngine::LEAD_IN_FRAMES) * BYTES_PER_FRAME;
         QDeadlineTimer deadline(30000);
         while (QFileInfo(recording_).size() < bytes) {
             if (deadline.hasExpired())
@@ -202,6 +209,8 @@ void TestMetronomeRecording::playsTheMeasureExactly()
     engine.stop();
 
     const Comparison result = compare_recording(read_recording(recording_), render, nullptr, 0.7f);
+    QVERIFY2(result.start >= MetronomeEngine::LEAD_IN_FRAMES,
+             qPrintable(QString::number(result.start)));
     QVERIFY2(result.matched_frames >= 4 * render.length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.silent_after);
@@ -215,7 +224,7 @@ void TestMetronomeRecording::followsATempoChangeWhileRunning()
     const auto before = std::make_unique<MeasureRender>(*engine.render());
     QVERIFY(wait_for_frames(2 * before->length + before->length / 3));
 
-    // A shorter measure, entered somewhere in the middle of the old one.
+    // A shorter measure, entered at the tick after the change.
     engine.set_bpm(200);
     const MeasureRender& after = *engine.render();
     const std::int64_t recorded = QFileInfo(recording_).size() / BYTES_PER_FRAME;
@@ -223,7 +232,7 @@ void TestMetronomeRecording::followsATempoChangeWhileRunning()
     engine.stop();
 
     const Comparison result = compare_recording(read_recording(recording_), *before, &after, 1.0f);
-    QVERIFY2(result.matched_frames >= recorded - 8 * BLOCK + 4 * after.length,
+    QVERIFY2(result.matched_frames >= recorded - result.start + 4 * after.length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.switched);
     QVERIFY(result.silent_after);
