@@ -1,3 +1,4 @@
+#include "audio/beat_scheduler.h"
 #include "audio/fake_audio_output.h"
 #include "audio/metronome_engine.h"
 
@@ -60,5 +61,20 @@ BENCHMARK(BM_Rerender)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The timer window's 8 ms poll at its worst: a full queue, every tick due.
+void BM_DrainFullQueue(benchmark::State& state)
+{
+    BeatQueue queue;
+    BeatScheduler scheduler(queue);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::uint64_t i = 0; i < BeatQueue::CAPACITY; ++i)
+            queue.push({int(i % 4), i % 4 == 0, false, 0.001 * double(i)});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(scheduler.due_beats(1.0));
+    }
+}
+BENCHMARK(BM_DrainFullQueue);
 
 BENCHMARK_MAIN();
