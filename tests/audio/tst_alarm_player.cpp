@@ -1,3 +1,4 @@
+#include "alsa_recording.h"
 #include "audio/alarm_sound.h"
 #include "audio/audio_output.h"
 #include "audio/portaudio_alarm_player.h"
@@ -119,19 +120,6 @@ QByteArray stereo_16bit()
     return riff({fmt_chunk({}), data_chunk({}, LEFT, RIGHT)});
 }
 
-constexpr qint64 BYTES_PER_FRAME = 2 * sizeof(float);
-
-std::vector<float> read_recording(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size() / BYTES_PER_FRAME * 2));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
-
 // How a recording lines up with a sound that begins on a sounding frame.
 struct Playback {
     std::int64_t matched_frames = -1; // of the sound, from its start; -1 when nothing sounded
@@ -169,49 +157,10 @@ StereoSound distinct_sound(std::int64_t frames)
     return sound;
 }
 
-int descriptors_open_on(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
-        if (fd.symLinkTarget() == target)
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestAlarmPlayer : public QObject {
     Q_OBJECT
-
-public:
-    // Runs in main, before anything initialises PortAudio: alsa-lib reads this configuration
-    // once per process.
-    TestAlarmPlayer()
-    {
-        recording_ = alsa_dir_.filePath(QStringLiteral("recording.raw"));
-        const QString config = alsa_dir_.filePath(QStringLiteral("asound.conf"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("pcm.recorder {\n"
-                                      "    type file\n"
-                                      "    slave.pcm \"sink\"\n"
-                                      "    file \"%1\"\n"
-                                      "    format \"raw\"\n"
-                                      "}\n"
-                                      "pcm.sink { type null }\n"
-                                      "pcm.!default {\n"
-                                      "    type plug\n"
-                                      "    slave.pcm \"recorder\"\n"
-                                      "}\n")
-                           .arg(recording_)
-                           .toUtf8());
-        }
-        qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-    }
 
 private slots:
     void initTestCase();
@@ -235,31 +184,19 @@ private slots:
     void stopSilencesAtOnce();
 
 private:
-    bool wait_for_frames(std::int64_t frames) const
-    {
-        const qint64 bytes = frames * BYTES_PER_FRAME;
-        QDeadlineTimer deadline(30000);
-        while (QFileInfo(recording_).size() < bytes) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(1);
-        }
-        return true;
-    }
-
-    QTemporaryDir alsa_dir_;
-    QString recording_;
+    // Made with the test object, before anything initialises PortAudio.
+    AlsaRecording recording_;
 };
 
 void TestAlarmPlayer::initTestCase()
 {
-    QVERIFY(alsa_dir_.isValid());
+    QVERIFY(recording_.is_valid());
     QVERIFY(portaudio_available());
 }
 
 void TestAlarmPlayer::cleanup()
 {
-    QFile::remove(recording_);
+    recording_.clear();
 }
 
 void TestAlarmPlayer::decodesEverySampleFormat_data()
@@ -469,9 +406,9 @@ void TestAlarmPlayer::playsTheSoundOnceThenClosesTheStream()
     player.play();
     QVERIFY(player.is_open());
     QTRY_VERIFY_WITH_TIMEOUT(!player.is_open(), 30000);
-    QCOMPARE(descriptors_open_on(recording_), 0);
+    QCOMPARE(recording_.open_streams(), 0);
 
-    const Playback result = compare_recording(read_recording(recording_), sound);
+    const Playback result = compare_recording(recording_.samples(), sound);
     QCOMPARE(result.matched_frames, sound.frames());
     QVERIFY(result.silent_after);
 }
@@ -482,14 +419,14 @@ void TestAlarmPlayer::playingAgainRestartsFromTheBeginning()
     const StereoSound sound = distinct_sound(120 * WAV_OUTPUT_RATE);
     PortAudioAlarmPlayer player(sound);
     player.play();
-    QVERIFY(wait_for_frames(20000));
-    QVERIFY(QFileInfo(recording_).size() < sound.frames() * BYTES_PER_FRAME);
+    QVERIFY(recording_.wait_for_frames(20000));
+    QVERIFY(recording_.frames() < sound.frames());
     player.play();
-    QCOMPARE(descriptors_open_on(recording_), 1);
+    QCOMPARE(recording_.open_streams(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!player.is_open(), 60000);
 
     // The second stream rewrote the file from the start of the sound.
-    const Playback result = compare_recording(read_recording(recording_), sound);
+    const Playback result = compare_recording(recording_.samples(), sound);
     QCOMPARE(result.matched_frames, sound.frames());
     QVERIFY(result.silent_after);
 }
@@ -499,13 +436,13 @@ void TestAlarmPlayer::stopSilencesAtOnce()
     const StereoSound sound = distinct_sound(120 * WAV_OUTPUT_RATE);
     auto player = std::make_unique<PortAudioAlarmPlayer>(sound);
     player->play();
-    QVERIFY(wait_for_frames(20000));
+    QVERIFY(recording_.wait_for_frames(20000));
     player->stop();
     QVERIFY(!player->is_open());
-    QCOMPARE(descriptors_open_on(recording_), 0);
+    QCOMPARE(recording_.open_streams(), 0);
 
     // A start of the sound, then nothing: the file is closed, so nothing can follow.
-    const Playback result = compare_recording(read_recording(recording_), sound);
+    const Playback result = compare_recording(recording_.samples(), sound);
     QVERIFY(result.matched_frames >= 20000 - 8192);
     QVERIFY2(result.matched_frames < sound.frames(),
              qPrintable(QString::number(result.matched_frames)));
@@ -513,9 +450,9 @@ void TestAlarmPlayer::stopSilencesAtOnce()
 
     // A player that goes away while it sounds leaves no stream behind.
     player->play();
-    QVERIFY(wait_for_frames(20000));
+    QVERIFY(recording_.wait_for_frames(20000));
     player.reset();
-    QCOMPARE(descriptors_open_on(recording_), 0);
+    QCOMPARE(recording_.open_streams(), 0);
 }
 
 KORVANE_TEST_MAIN(TestAlarmPlayer)

@@ -1,3 +1,4 @@
+#include "alsa_recording.h"
 #include "audio/metronome_engine.h"
 #include "metronome_reference.h"
 #include "support/test_environment.h"
@@ -12,28 +13,13 @@
 using namespace korvane;
 using namespace korvane::test;
 
-// Plays the engine through a real PortAudio stream into alsa-lib's "file" plugin, which writes
-// every frame that reaches the device to a raw file (over the "null" sink, so no sound card is
-// needed), and compares that recording with the rendered measure sample for sample.
-//
-// The null sink takes data as fast as it is written, so streams run far faster than real time;
-// the checks therefore never depend on how many blocks play before the test reacts.
+// Plays the engine through a real PortAudio stream into a recording (alsa_recording.h) and
+// compares it with the rendered measure sample for sample. Streams run far faster than real time,
+// so the checks never depend on how many blocks play before the test reacts.
 
 namespace {
 
 constexpr std::int64_t BLOCK = MetronomeEngine::FRAMES_PER_BUFFER;
-constexpr qint64 BYTES_PER_FRAME = 2 * sizeof(float);
-
-std::vector<float> read_recording(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size() / BYTES_PER_FRAME * 2));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
 
 std::int64_t first_sounding_frame(const float* samples, std::int64_t frames)
 {
@@ -106,50 +92,10 @@ Comparison compare_recording(const std::vector<float>& recording, const MeasureR
     return result;
 }
 
-// File descriptors of this process open on `path`: one per open stream of the file plugin.
-int descriptors_open_on(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
-        if (fd.symLinkTarget() == target)
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestMetronomeRecording : public QObject {
     Q_OBJECT
-
-public:
-    // Runs in main, before anything initialises PortAudio: alsa-lib reads this configuration
-    // once, and the engine decides its availability once per process.
-    TestMetronomeRecording()
-    {
-        recording_ = alsa_dir_.filePath(QStringLiteral("recording.raw"));
-        const QString config = alsa_dir_.filePath(QStringLiteral("asound.conf"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("pcm.recorder {\n"
-                                      "    type file\n"
-                                      "    slave.pcm \"sink\"\n"
-                                      "    file \"%1\"\n"
-                                      "    format \"raw\"\n"
-                                      "}\n"
-                                      "pcm.sink { type null }\n"
-                                      "pcm.!default {\n"
-                                      "    type plug\n"
-                                      "    slave.pcm \"recorder\"\n"
-                                      "}\n")
-                           .arg(recording_)
-                           .toUtf8());
-        }
-        qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-    }
 
 private slots:
     void initTestCase();
@@ -164,15 +110,7 @@ private:
     // Waits until the recording holds `frames` frames after the priming silence and lead-in.
     bool wait_for_frames(std::int64_t frames) const
     {
-        const qint64 bytes =
-            (frames + 8 * BLOCK + MetronomeEngine::LEAD_IN_FRAMES) * BYTES_PER_FRAME;
-        QDeadlineTimer deadline(30000);
-        while (QFileInfo(recording_).size() < bytes) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(1);
-        }
-        return true;
+        return recording_.wait_for_frames(frames + 8 * BLOCK + MetronomeEngine::LEAD_IN_FRAMES);
     }
 
     static void configure(MetronomeEngine& engine, int bpm, const QString& subdivision,
@@ -183,19 +121,19 @@ private:
         engine.set_volume(volume);
     }
 
-    QTemporaryDir alsa_dir_;
-    QString recording_;
+    // Made with the test object, before anything initialises PortAudio.
+    AlsaRecording recording_;
 };
 
 void TestMetronomeRecording::initTestCase()
 {
-    QVERIFY(alsa_dir_.isValid());
+    QVERIFY(recording_.is_valid());
     QVERIFY(MetronomeEngine::audio_available());
 }
 
 void TestMetronomeRecording::cleanup()
 {
-    QFile::remove(recording_);
+    recording_.clear();
 }
 
 void TestMetronomeRecording::playsTheMeasureExactly()
@@ -208,7 +146,7 @@ void TestMetronomeRecording::playsTheMeasureExactly()
     QVERIFY(wait_for_frames(4 * render.length));
     engine.stop();
 
-    const Comparison result = compare_recording(read_recording(recording_), render, nullptr, 0.7f);
+    const Comparison result = compare_recording(recording_.samples(), render, nullptr, 0.7f);
     QVERIFY2(result.start >= MetronomeEngine::LEAD_IN_FRAMES,
              qPrintable(QString::number(result.start)));
     QVERIFY2(result.matched_frames >= 4 * render.length,
@@ -227,11 +165,11 @@ void TestMetronomeRecording::followsATempoChangeWhileRunning()
     // A shorter measure, entered at the tick after the change.
     engine.set_bpm(200);
     const MeasureRender& after = *engine.render();
-    const std::int64_t recorded = QFileInfo(recording_).size() / BYTES_PER_FRAME;
+    const std::int64_t recorded = recording_.frames();
     QVERIFY(wait_for_frames(recorded + 4 * after.length));
     engine.stop();
 
-    const Comparison result = compare_recording(read_recording(recording_), *before, &after, 1.0f);
+    const Comparison result = compare_recording(recording_.samples(), *before, &after, 1.0f);
     QVERIFY2(result.matched_frames >= recorded - result.start + 4 * after.length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.switched);
@@ -247,15 +185,15 @@ void TestMetronomeRecording::restartAfterStopBeginsOnTheDownbeat()
     QVERIFY(wait_for_frames(length + length / 2));
     engine.stop();
     QVERIFY(!engine.is_running());
-    QCOMPARE(descriptors_open_on(recording_), 0);
-    QVERIFY(QFile::remove(recording_));
+    QCOMPARE(recording_.open_streams(), 0);
+    QVERIFY(QFile::remove(recording_.path()));
 
     engine.start();
     QVERIFY(wait_for_frames(3 * length));
     engine.stop();
 
     const Comparison result =
-        compare_recording(read_recording(recording_), *engine.render(), nullptr, 0.5f);
+        compare_recording(recording_.samples(), *engine.render(), nullptr, 0.5f);
     QVERIFY2(result.matched_frames >= 3 * length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.silent_after);
@@ -269,15 +207,15 @@ void TestMetronomeRecording::startingTwiceKeepsOneStream()
     QVERIFY(wait_for_frames(MetronomeEngine::FRAMES_PER_BUFFER * 4));
     engine.start();
     QVERIFY(engine.is_running());
-    QCOMPARE(descriptors_open_on(recording_), 1);
+    QCOMPARE(recording_.open_streams(), 1);
 
     const MeasureRender& render = *engine.render();
     QVERIFY(wait_for_frames(3 * render.length));
     engine.stop();
-    QCOMPARE(descriptors_open_on(recording_), 0);
+    QCOMPARE(recording_.open_streams(), 0);
 
     // The second stream rewrote the file from its own downbeat.
-    const Comparison result = compare_recording(read_recording(recording_), render, nullptr, 0.9f);
+    const Comparison result = compare_recording(recording_.samples(), render, nullptr, 0.9f);
     QVERIFY2(result.matched_frames >= 3 * render.length,
              qPrintable(QString::number(result.matched_frames)));
     QVERIFY(result.silent_after);
