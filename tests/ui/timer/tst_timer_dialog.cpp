@@ -629,6 +629,25 @@ private slots:
         QCOMPARE(rig.dialog.timer().remaining_seconds(), 597);
     }
 
+    void clickable_label_answers_left_presses()
+    {
+        ClickableLabel label(QStringLiteral("10:00"));
+        QSignalSpy clicks(&label, &ClickableLabel::clicked);
+        QTest::mouseClick(&label, Qt::RightButton);
+        QCOMPARE(clicks.size(), 0);
+        QTest::mouseClick(&label, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(&label, &enter);
+        QVERIFY(label.font().underline());
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&label, &leave);
+        QVERIFY(!label.font().underline());
+        QCOMPARE(label.cursor().shape(), Qt::ArrowCursor);
+    }
+
     void mouse_enter_activates()
     {
         Rig rig(10);
