@@ -1,0 +1,470 @@
+#include "ui/timer/timer_dialog.h"
+
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/timer/clickable_label.h"
+#include "ui/timer/timer_owner.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+constexpr int COMPACT_BUTTON_SIZE = 28;
+constexpr int STATUS_MILLISECONDS = 3000;
+
+const QString METRONOME_IDLE_FACE = QStringLiteral("▶♪");
+const QString METRONOME_RUNNING_FACE = QStringLiteral("⏸♪");
+
+QPushButton* make_compact_button(const QString& face, const QString& object_name,
+                                 const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QPushButton(face, parent);
+    button->setObjectName(object_name);
+    button->setFixedSize(COMPACT_BUTTON_SIZE, COMPACT_BUTTON_SIZE);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    // Space must always reach the dialog.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& asset_name,
+                         std::optional<qint64> playlist_item_id, int bpm,
+                         const QString& subdivision, const QString& timer_mode,
+                         const QString& time_signature, QWidget* parent)
+    : QDialog(parent)
+    , owner_(services.owner)
+    , asset_name_(asset_name)
+    , playlist_item_id_(playlist_item_id)
+    , bpm_(bpm)
+    , subdivision_(subdivision)
+    , time_signature_(time_signature)
+{
+    const TimerMode mode = timer_mode_from_text(timer_mode);
+    if (services.clock)
+        timer_ = std::make_unique<PracticeTimer>(minutes, mode, services.alarm, *services.clock,
+                                                 std::move(services.ticks));
+    else
+        timer_ = std::make_unique<PracticeTimer>(minutes, mode, services.alarm);
+
+    setWindowTitle(QStringLiteral("Practice Timer — ") + asset_name_);
+    setModal(false);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(350, 450);
+
+    auto* layout = new QVBoxLayout(this);
+    _build_expanded();
+    _build_compact();
+    layout->addWidget(expanded_);
+    layout->addWidget(compact_);
+    compact_->hide();
+
+    connect(timer_.get(), &PracticeTimer::display_changed, this, &TimerDialog::_show_time);
+    connect(timer_.get(), &PracticeTimer::running_changed, this,
+            &TimerDialog::_update_timer_button_icon);
+    _show_time(timer_->display_text(), timer_->display_state());
+    _update_timer_button_icon();
+}
+
+TimerDialog::~TimerDialog() = default;
+
+void TimerDialog::_build_expanded()
+{
+    expanded_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(expanded_);
+
+    auto* title = new QLabel(asset_name_, expanded_);
+    title->setObjectName(QStringLiteral("TimerTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setAccessibleName(QStringLiteral("Practice item"));
+    layout->addWidget(title);
+
+    auto* duration_row = new QHBoxLayout;
+    auto* duration_label = new QLabel(QStringLiteral("Duration (min):"), expanded_);
+    spin_minutes_ = new QSpinBox(expanded_);
+    spin_minutes_->setRange(DURATION_CONTROL_MIN, DURATION_CONTROL_MAX);
+    spin_minutes_->setValue(timer_->control_minutes());
+    spin_minutes_->setAccessibleName(QStringLiteral("Duration in minutes"));
+    duration_label->setBuddy(spin_minutes_);
+    connect(spin_minutes_, &QSpinBox::valueChanged, timer_.get(), &PracticeTimer::choose_minutes);
+    duration_row->addWidget(duration_label);
+    duration_row->addWidget(spin_minutes_);
+    layout->addLayout(duration_row);
+
+    countdown_label_ = new QLabel(expanded_);
+    countdown_label_->setObjectName(QStringLiteral("CountdownLabel"));
+    countdown_label_->setAlignment(Qt::AlignCenter);
+    countdown_label_->setAccessibleName(QStringLiteral("Time"));
+    layout->addWidget(countdown_label_);
+
+    // The metronome's controls and beat display go here.
+    metronome_group_ = new QGroupBox(QStringLiteral("Metronome"), expanded_);
+    metronome_group_->setAccessibleName(QStringLiteral("Metronome"));
+    layout->addWidget(metronome_group_);
+
+    auto* buttons = new QHBoxLayout;
+    const auto add_button = [&](const QString& text, const QString& tooltip, auto slot) {
+        auto* button = new QPushButton(text, expanded_);
+        button->setAccessibleName(tooltip.isEmpty() ? text : tooltip);
+        if (!tooltip.isEmpty())
+            button->setToolTip(tooltip);
+        connect(button, &QPushButton::clicked, this, slot);
+        buttons->addWidget(button);
+        return button;
+    };
+    add_button(QStringLiteral("⬇ Compact"), QStringLiteral("Switch to compact mode"),
+               &TimerDialog::_switch_to_compact);
+    add_button(QStringLiteral("Start"), QString(), &TimerDialog::start_timer);
+    add_button(QStringLiteral("Start with Metronome"), QString(),
+               &TimerDialog::start_with_metronome);
+    add_button(QStringLiteral("Stop"), QString(), &TimerDialog::stop_timer);
+    add_button(QStringLiteral("Reset"), QString(), &TimerDialog::reset_timer);
+    layout->addLayout(buttons);
+}
+
+void TimerDialog::_build_compact()
+{
+    compact_ = new QWidget(this);
+    compact_->setObjectName(QStringLiteral("CompactTimerContainer"));
+    compact_->setCursor(Qt::SizeAllCursor);
+    compact_->setMaximumWidth(450);
+    auto* layout = new QVBoxLayout(compact_);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(2);
+
+    auto* name = new QLabel(asset_name_, compact_);
+    name->setObjectName(QStringLiteral("CompactNowPlaying"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setMaximumHeight(18);
+    name->setAccessibleName(QStringLiteral("Practice item"));
+    layout->addWidget(name);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+
+    auto* time_box = new QHBoxLayout;
+    time_box->setSpacing(2);
+    compact_mode_arrow_ = new ClickableLabel(QString(), compact_);
+    compact_mode_arrow_->setObjectName(QStringLiteral("CompactModeArrow"));
+    compact_mode_arrow_->setAccessibleName(QStringLiteral("Timer mode"));
+    connect(compact_mode_arrow_, &ClickableLabel::clicked, this, [this] {
+        _switch_timer_mode(timer_->timer_mode() == TimerMode::Countdown ? TimerMode::Stopwatch
+                                                                        : TimerMode::Countdown);
+    });
+    compact_countdown_ = new ClickableLabel(QString(), compact_);
+    compact_countdown_->setObjectName(QStringLiteral("CompactCountdown"));
+    compact_countdown_->setToolTip(QStringLiteral("Click to edit duration"));
+    compact_countdown_->setAccessibleName(QStringLiteral("Time"));
+    connect(compact_countdown_, &ClickableLabel::clicked, this,
+            &TimerDialog::_edit_duration_inline);
+    time_box->addWidget(compact_mode_arrow_);
+    time_box->addWidget(compact_countdown_);
+    row->addLayout(time_box);
+    row->addStretch();
+
+    compact_timer_only_btn_ =
+        make_compact_button(QString(), QStringLiteral("CompactBtn"), QString(), compact_);
+    compact_timer_only_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(compact_timer_only_btn_, &QPushButton::clicked, this,
+            [this] { _toggle_compact_timer(false); });
+    connect(compact_timer_only_btn_, &QWidget::customContextMenuRequested, this,
+            &TimerDialog::_show_timer_mode_menu);
+    row->addWidget(compact_timer_only_btn_);
+
+    compact_bpm_label_ = new QLabel(QStringLiteral("♩%1").arg(bpm_), compact_);
+    compact_bpm_label_->setAccessibleName(QStringLiteral("Tempo"));
+    row->addWidget(compact_bpm_label_);
+
+    compact_metronome_btn_ =
+        make_compact_button(METRONOME_IDLE_FACE, QStringLiteral("CompactBtn"),
+                            QStringLiteral("Start/Stop Timer + Metronome"), compact_);
+    connect(compact_metronome_btn_, &QPushButton::clicked, this,
+            [this] { _toggle_compact_timer(true); });
+    row->addWidget(compact_metronome_btn_);
+    row->addSpacing(12);
+
+    auto* reset = make_compact_button(QStringLiteral("↻"), QStringLiteral("CompactIconBtn"),
+                                      QStringLiteral("Reset"), compact_);
+    connect(reset, &QPushButton::clicked, this, &TimerDialog::reset_timer);
+    row->addWidget(reset);
+    auto* back = make_compact_button(QStringLiteral("⬆"), QStringLiteral("CompactIconBtn"),
+                                     QStringLiteral("Return to Playlist"), compact_);
+    connect(back, &QPushButton::clicked, this, &TimerDialog::_switch_to_expanded);
+    row->addWidget(back);
+
+    layout->addLayout(row);
+}
+
+void TimerDialog::_show_time(const QString& text, const QString& state)
+{
+    countdown_label_->setText(text);
+    if (countdown_label_->property("state").toString() != state) {
+        countdown_label_->setProperty("state", state);
+        repolish(countdown_label_);
+    }
+    compact_countdown_->setText(text);
+}
+
+void TimerDialog::_update_timer_button_icon()
+{
+    const bool countdown = timer_->timer_mode() == TimerMode::Countdown;
+    const QString name = countdown ? QStringLiteral("Countdown") : QStringLiteral("Stopwatch");
+    compact_mode_arrow_->setText(countdown ? QStringLiteral("▼") : QStringLiteral("▲"));
+    compact_mode_arrow_->setToolTip(
+        countdown ? QStringLiteral("Countdown mode — click to switch to Stopwatch")
+                  : QStringLiteral("Stopwatch mode — click to switch to Countdown"));
+    compact_mode_arrow_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;")
+            .arg(countdown ? QStringLiteral("#ef4444") : QStringLiteral("#22c55e")));
+    compact_mode_arrow_->setMinimumWidth(14);
+
+    const bool running = timer_->is_running();
+    compact_timer_only_btn_->setText(running ? QStringLiteral("⏸") : QStringLiteral("▶"));
+    const QString tooltip = (running ? QStringLiteral("Pause ") : QStringLiteral("Start ")) + name;
+    compact_timer_only_btn_->setToolTip(tooltip);
+    compact_timer_only_btn_->setAccessibleName(tooltip);
+    compact_metronome_btn_->setText(running ? METRONOME_RUNNING_FACE : METRONOME_IDLE_FACE);
+}
+
+void TimerDialog::start_timer()
+{
+    metronome_enabled_ = false;
+    _apply_chosen_duration();
+    _switch_to_compact();
+}
+
+void TimerDialog::start_with_metronome()
+{
+    metronome_enabled_ = true;
+    _apply_chosen_duration();
+    _switch_to_compact();
+}
+
+void TimerDialog::_apply_chosen_duration()
+{
+    const std::optional<int> minutes = timer_->apply_chosen_minutes();
+    if (!minutes || !playlist_item_id_ || !owner_)
+        return;
+    try {
+        owner_->store().update_playlist_item_time(*playlist_item_id_, *minutes);
+        owner_->refresh_playlist_items();
+        owner_->show_status(QStringLiteral("Updated timer to %1 min").arg(*minutes),
+                            STATUS_MILLISECONDS);
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("Error saving duration: ") +
+                               QString::fromUtf8(error.what()));
+    }
+}
+
+void TimerDialog::_toggle_compact_timer(std::optional<bool> with_metronome)
+{
+    if (timer_->is_running()) {
+        timer_->pause();
+        return;
+    }
+    if (with_metronome)
+        metronome_enabled_ = *with_metronome;
+    timer_->start();
+}
+
+void TimerDialog::stop_timer()
+{
+    timer_->stop();
+    if (!is_compact_)
+        _switch_to_expanded();
+}
+
+void TimerDialog::reset_timer()
+{
+    timer_->reset();
+    if (!is_compact_)
+        _switch_to_expanded();
+}
+
+void TimerDialog::_switch_timer_mode(TimerMode mode)
+{
+    if (!timer_->switch_mode(mode))
+        return;
+    _update_timer_button_icon();
+    _save_timer_mode_to_db();
+}
+
+void TimerDialog::_show_timer_mode_menu(const QPoint& pos)
+{
+    const bool countdown = timer_->timer_mode() == TimerMode::Countdown;
+    QMenu menu(this);
+    QAction* other = menu.addAction(countdown ? QStringLiteral("Switch to Stopwatch")
+                                              : QStringLiteral("Switch to Countdown"));
+    if (menu.exec(compact_timer_only_btn_->mapToGlobal(pos)) == other)
+        _switch_timer_mode(countdown ? TimerMode::Stopwatch : TimerMode::Countdown);
+}
+
+// The mode belongs to the asset or collection, so every playlist using it counts the same way.
+void TimerDialog::_save_timer_mode_to_db()
+{
+    if (!playlist_item_id_ || !owner_)
+        return;
+    try {
+        Store& store = owner_->store();
+        const std::optional<PlaylistItem> entry = store.get_playlist_item_by_id(*playlist_item_id_);
+        if (!entry)
+            return;
+        const QString mode = timer_mode_text(timer_->timer_mode());
+        if (entry->item_type == u"collection")
+            store.update_collection_timer_mode(entry->item_id, mode);
+        else
+            store.update_asset_timer_mode(entry->item_id, mode);
+        // The owner may have moved on to another entry while this timer stayed open.
+        if (owner_->current_entry_id() == playlist_item_id_) {
+            if (auto fresh = store.get_playlist_item_by_id(*playlist_item_id_))
+                owner_->replace_current_item(*fresh);
+        }
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("Error saving timer mode: ") +
+                               QString::fromUtf8(error.what()));
+    }
+}
+
+void TimerDialog::_edit_duration_inline()
+{
+    switch (timer_->check_duration_edit()) {
+    case DurationEditCheck::NotInStopwatch:
+        QMessageBox::information(this, QStringLiteral("Not Available"),
+                                 QStringLiteral("Duration editing is only available in Countdown "
+                                                "mode.\n\nRight-click the timer button to switch "
+                                                "modes."));
+        return;
+    case DurationEditCheck::ResetsRunningTimer:
+        if (!ask_yes_no(this, QStringLiteral("Reset Timer?"),
+                        QStringLiteral("Changing duration while running will reset the timer. "
+                                       "Continue?")))
+            return;
+        timer_->pause();
+        break;
+    case DurationEditCheck::Allowed:
+        break;
+    }
+    bool accepted = false;
+    const int minutes = QInputDialog::getInt(
+        this, QStringLiteral("Edit Duration"), QStringLiteral("Duration (minutes):"),
+        timer_->total_seconds() / 60, DURATION_CONTROL_MIN, DURATION_CONTROL_MAX, 1, &accepted);
+    if (!accepted || !timer_->set_duration(minutes))
+        return;
+    _set_spin_minutes(minutes);
+    _save_duration_to_db(minutes);
+}
+
+void TimerDialog::_save_duration_to_db(int minutes)
+{
+    if (!playlist_item_id_ || !owner_)
+        return;
+    try {
+        owner_->store().update_playlist_item_practice_time(*playlist_item_id_, minutes);
+        logging::console_print(QStringLiteral("Saved duration %1 min for playlist item %2")
+                                   .arg(minutes)
+                                   .arg(*playlist_item_id_));
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("Error saving duration: ") +
+                               QString::fromUtf8(error.what()));
+    }
+}
+
+// The control shows what the timer holds; only the user's own edits are a choice to store.
+void TimerDialog::_set_spin_minutes(int minutes)
+{
+    const QSignalBlocker blocker(spin_minutes_);
+    spin_minutes_->setValue(minutes);
+}
+
+void TimerDialog::_switch_to_compact()
+{
+    const bool was_compact = is_compact_;
+    is_compact_ = true;
+    if (!was_compact && owner_)
+        owner_->minimize_for_timer();
+    expanded_->hide();
+    compact_->show();
+    _update_timer_button_icon();
+
+    layout()->setContentsMargins(0, 0, 0, 0);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    adjustSize();
+    setFixedSize(sizeHint());
+
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void TimerDialog::_switch_to_expanded()
+{
+    is_compact_ = false;
+    timer_->stop();
+    if (owner_)
+        owner_->return_from_timer();
+    close();
+}
+
+// Closing pauses: the values stay for a timer that is shown again.
+void TimerDialog::closeEvent(QCloseEvent* event)
+{
+    timer_->stop();
+    QDialog::closeEvent(event);
+}
+
+void TimerDialog::done(int result)
+{
+    timer_->stop();
+    QDialog::done(result);
+}
+
+void TimerDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!is_compact_ || event->key() != Qt::Key_Space) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The preference is read at each press, so a change in the settings applies at once. Its
+    // other value plays or stops the metronome alone, which leaves the count as it is.
+    if (prefs::read(prefs::COMPACT_SPACEBAR_MODE) ==
+        QLatin1String(prefs::SPACEBAR_TIMER_AND_METRONOME))
+        _toggle_compact_timer();
+}
+
+// Tooltips show and buttons answer the first click while another program has the focus.
+void TimerDialog::enterEvent(QEnterEvent* event)
+{
+    activateWindow();
+    QDialog::enterEvent(event);
+}
+
+} // namespace korvane

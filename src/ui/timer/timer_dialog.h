@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ui/timer/practice_timer.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace korvane {
+
+class ClickableLabel;
+class TimerOwner;
+
+// What the timer window counts with and where it stores what the user changes. Without a clock
+// and ticks it counts with the steady clock; without an owner nothing is stored.
+struct TimerServices {
+    TimerOwner* owner = nullptr;
+    AlarmPlayer* alarm = nullptr;
+    const Clock* clock = nullptr;
+    std::unique_ptr<TickSource> ticks; // used only with `clock`
+};
+
+// The floating practice timer of one playlist entry: opened expanded, it lives in its compact
+// form, counts the entry's minutes down (or up as a stopwatch) and stores a changed duration on
+// the entry and a changed mode on its asset or collection.
+class TimerDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    TimerDialog(TimerServices services, int minutes, const QString& asset_name = QString(),
+                std::optional<qint64> playlist_item_id = std::nullopt, int bpm = 60,
+                const QString& subdivision = QStringLiteral("quarter"),
+                const QString& timer_mode = QStringLiteral("countdown"),
+                const QString& time_signature = QStringLiteral("4/4"), QWidget* parent = nullptr);
+    ~TimerDialog() override;
+
+    std::optional<qint64> playlist_item_id() const { return playlist_item_id_; }
+    QString asset_name() const { return asset_name_; }
+    const PracticeTimer& timer() const { return *timer_; }
+    bool is_compact() const { return is_compact_; }
+    bool metronome_enabled() const { return metronome_enabled_; }
+    // The metronome's settings, for the metronome group.
+    int bpm() const { return bpm_; }
+    QString subdivision() const { return subdivision_; }
+    QString time_signature() const { return time_signature_; }
+
+    // Apply a changed duration and go compact, leaving the metronome off or on; neither starts
+    // counting.
+    void start_timer();
+    void start_with_metronome();
+    // Pauses when counting; otherwise starts, with the metronome when `with_metronome` says so
+    // (absent: as before).
+    void _toggle_compact_timer(std::optional<bool> with_metronome = std::nullopt);
+    void stop_timer();
+    void reset_timer();
+    void _switch_timer_mode(TimerMode mode);
+    void _switch_to_compact();
+    // Leaves the timer for the playlist: stops the count and closes.
+    void _switch_to_expanded();
+    void _edit_duration_inline();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    void _build_expanded();
+    void _build_compact();
+    void _show_time(const QString& text, const QString& state);
+    void _update_timer_button_icon();
+    void _show_timer_mode_menu(const QPoint& pos);
+    void _save_timer_mode_to_db();
+    void _apply_chosen_duration();
+    void _save_duration_to_db(int minutes);
+    void _set_spin_minutes(int minutes);
+
+    TimerOwner* owner_;
+    std::unique_ptr<PracticeTimer> timer_;
+    QString asset_name_;
+    std::optional<qint64> playlist_item_id_;
+    int bpm_;
+    QString subdivision_;
+    QString time_signature_;
+    bool metronome_enabled_ = false;
+    bool is_compact_ = false;
+
+    QWidget* expanded_ = nullptr;
+    QSpinBox* spin_minutes_ = nullptr;
+    QLabel* countdown_label_ = nullptr;
+    QGroupBox* metronome_group_ = nullptr;
+
+    QWidget* compact_ = nullptr;
+    ClickableLabel* compact_mode_arrow_ = nullptr;
+    ClickableLabel* compact_countdown_ = nullptr;
+    QPushButton* compact_timer_only_btn_ = nullptr;
+    QLabel* compact_bpm_label_ = nullptr;
+    QPushButton* compact_metronome_btn_ = nullptr;
+};
+
+} // namespace korvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/database/records.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvane {
+
+class Store;
+
+// What the timer window asks of the practice window that opens it.
+class TimerOwner {
+public:
+    virtual ~TimerOwner() = default;
+
+    // The library, where the timer stores its entry's minutes and its item's mode.
+    virtual Store& store() = 0;
+
+    // The entry the window's next timer launch reads, if any.
+    virtual std::optional<qint64> current_entry_id() const = 0;
+    // Replaces the window's copy of its current entry, so that its next launch sees what the
+    // timer stored.
+    virtual void replace_current_item(const PlaylistItem& item) = 0;
+
+    // The entry's minutes changed in the library: the listing shows them again.
+    virtual void refresh_playlist_items() = 0;
+    virtual void show_status(const QString& text, int milliseconds) = 0;
+
+    // The timer went compact and floats over the desktop: the window gets out of the way.
+    virtual void minimize_for_timer() = 0;
+    // The timer closes to return to the playlist: the window comes back to the front.
+    virtual void return_from_timer() = 0;
+};
+
+} // namespace korvane
