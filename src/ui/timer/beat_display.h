@@ -29,8 +29,6 @@ public:
     static constexpr QColor BEAT_FILL{60, 200, 80};
     static constexpr QColor BEAT_OUTLINE{30, 150, 50};
 
-    enum class Flash { None, Accent, Beat, Subdivision };
-
     // Ends each flash through a precise single-shot QTimer.
     explicit BeatDisplay(QWidget* parent = nullptr);
     BeatDisplay(std::unique_ptr<TickSource> flash_end, QWidget* parent = nullptr);
@@ -40,8 +38,6 @@ public:
     void show_tick(const BeatEvent& tick);
     // Back to the idle disc at once; the counter keeps its beat.
     void reset();
-
-    Flash flash() const { return flash_; }
 
     // Zero-based beat of the last on-beat tick.
     int current_beat() const { return current_beat_; }
@@ -65,6 +61,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    enum class Flash { None, Accent, Beat, Subdivision };
+
     void set_flash(Flash flash);
     void count_changed();
 
