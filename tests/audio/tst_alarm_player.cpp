@@ -65,14 +65,16 @@ struct FormatSpec {
     std::uint16_t sub_format = 0; // an extensible chunk when set
 };
 
-QByteArray fmt_chunk(const FormatSpec& spec)
+QByteArray fmt_chunk(const FormatSpec& layout)
 {
-    const int align = spec.block_align >= 0 ? spec.block_align : spec.channels * spec.bits / 8;
-    QByteArray body = le(spec.sub_format ? EXTENSIBLE : spec.tag, 2) + le(spec.channels, 2) +
-                      le(spec.rate, 4) + le(spec.rate * align, 4) + le(align, 2) + le(spec.bits, 2);
-    if (spec.sub_format) {
-        body += le(22, 2) + le(spec.bits, 2) + le(spec.channels == 2 ? 3 : 4, 4);
-        body += le(spec.sub_format, 2) + QByteArray::fromHex("000000001000800000aa00389b71");
+    const int align =
+        layout.block_align >= 0 ? layout.block_align : layout.channels * layout.bits / 8;
+    QByteArray body = le(layout.sub_format ? EXTENSIBLE : layout.tag, 2) + le(layout.channels, 2) +
+                      le(layout.rate, 4) + le(layout.rate * align, 4) + le(align, 2) +
+                      le(layout.bits, 2);
+    if (layout.sub_format) {
+        body += le(22, 2) + le(layout.bits, 2) + le(layout.channels == 2 ? 3 : 4, 4);
+        body += le(layout.sub_format, 2) + QByteArray::fromHex("000000001000800000aa00389b71");
     }
     return chunk("fmt ", body);
 }
@@ -90,14 +92,14 @@ QByteArray encode(float value, std::uint16_t tag, int bits)
     return le(std::uint32_t(scaled), bits / 8);
 }
 
-QByteArray data_chunk(const FormatSpec& spec, const QList<float>& left, const QList<float>& right)
+QByteArray data_chunk(const FormatSpec& layout, const QList<float>& left, const QList<float>& right)
 {
-    const std::uint16_t tag = spec.sub_format ? spec.sub_format : spec.tag;
+    const std::uint16_t tag = layout.sub_format ? layout.sub_format : layout.tag;
     QByteArray body;
     for (qsizetype f = 0; f < left.size(); ++f) {
-        body += encode(left[f], tag, spec.bits);
-        if (spec.channels == 2)
-            body += encode(right[f], tag, spec.bits);
+        body += encode(left[f], tag, layout.bits);
+        if (layout.channels == 2)
+            body += encode(right[f], tag, layout.bits);
     }
     return chunk("data", body);
 }
@@ -206,9 +208,9 @@ void TestAlarmPlayer::decodesEverySampleFormat_data()
 
     const QList<float> mono = interleaved(LEFT, LEFT);
     const QList<float> stereo = interleaved(LEFT, RIGHT);
-    const auto row = [&](const char* name, const FormatSpec& spec) {
-        QTest::newRow(name) << riff({fmt_chunk(spec), data_chunk(spec, LEFT, RIGHT)})
-                            << (spec.channels == 2 ? stereo : mono);
+    const auto row = [&](const char* name, const FormatSpec& layout) {
+        QTest::newRow(name) << riff({fmt_chunk(layout), data_chunk(layout, LEFT, RIGHT)})
+                            << (layout.channels == 2 ? stereo : mono);
     };
     row("8-bit mono", {PCM, 1, 44100, 8});
     row("8-bit stereo", {PCM, 2, 44100, 8});
@@ -286,9 +288,9 @@ void TestAlarmPlayer::resamplesLinearly()
         left << float(-ramp(f));
         right << float(ramp(f));
     }
-    const FormatSpec spec{FLOAT, 2, rate, 32};
+    const FormatSpec layout{FLOAT, 2, rate, 32};
     const StereoSound sound =
-        decode_wav(riff({fmt_chunk(spec), data_chunk(spec, left, right)}), "ramp.wav");
+        decode_wav(riff({fmt_chunk(layout), data_chunk(layout, left, right)}), "ramp.wav");
 
     // The output spans the input: its last frame lies within one output step of the input's.
     const double step = double(rate) / WAV_OUTPUT_RATE;
@@ -310,8 +312,8 @@ void TestAlarmPlayer::refusesWhatItCannotPlay_data()
 
     const QByteArray fmt = fmt_chunk({});
     const QByteArray data = data_chunk({}, LEFT, RIGHT);
-    const auto with_format = [&](const FormatSpec& spec) {
-        return riff({fmt_chunk(spec), data});
+    const auto with_format = [&](const FormatSpec& layout) {
+        return riff({fmt_chunk(layout), data});
     };
     const QByteArray whole = stereo_16bit();
 
