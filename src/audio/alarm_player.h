@@ -10,6 +10,8 @@ public:
     virtual void play() = 0;
     // Silences it at once.
     virtual void stop() = 0;
+    // 0 to 1, heard from the next block; the metronome's volume, so the two sound alike.
+    virtual void set_volume(double volume) = 0;
 };
 
 } // namespace korvane

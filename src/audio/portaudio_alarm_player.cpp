@@ -7,7 +7,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace korvane {
 
@@ -99,10 +99,20 @@ void PortAudioAlarmPlayer::_close()
     stream_ = nullptr;
 }
 
+void PortAudioAlarmPlayer::set_volume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    volume_.store(float(std::clamp(volume, 0.0, 1.0)), std::memory_order_relaxed);
+}
+
 bool PortAudioAlarmPlayer::render(float* out, unsigned long frames)
 {
     const std::int64_t count = std::min(std::int64_t(frames), sound_.frames() - position_);
-    std::memcpy(out, sound_.samples.data() + 2 * position_, std::size_t(count) * 2 * sizeof(float));
+    const float gain = volume_.load(std::memory_order_relaxed);
+    const float* in = sound_.samples.data() + 2 * position_;
+    for (std::int64_t i = 0; i < 2 * count; ++i)
+        out[i] = in[i] * gain;
     std::fill(out + 2 * count, out + 2 * frames, 0.0f);
     position_ += count;
     return position_ < sound_.frames();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 namespace korvane {
@@ -24,6 +25,8 @@ public:
     // An output that cannot be opened is logged; the alarm then stays silent.
     void play() override;
     void stop() override;
+    // Clamps to 0..1; ignores NaN.
+    void set_volume(double volume) override;
 
     // Whether a stream is open: from play() until the sound has ended or stop().
     bool is_open() const { return stream_ != nullptr; }
@@ -41,6 +44,7 @@ private:
     void* stream_ = nullptr; // PaStream
     // Owned by the audio thread while a stream runs; reset before each start.
     std::int64_t position_ = 0;
+    std::atomic<float> volume_{1.0f};
     // Counts the streams, so that a late notice of an ended stream cannot close its successor.
     int generation_ = 0;
     // Receives those notices on the GUI thread; its destruction drops any still queued.

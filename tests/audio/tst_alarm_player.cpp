@@ -181,6 +181,7 @@ private slots:
     void aMissingOrBrokenFileGivesTheChime_data();
     void aMissingOrBrokenFileGivesTheChime();
 
+    void playsTheSoundOnceThenClosesTheStream_data();
     void playsTheSoundOnceThenClosesTheStream();
     void playingAgainRestartsFromTheBeginning();
     void stopSilencesAtOnce();
@@ -401,10 +402,24 @@ void TestAlarmPlayer::aMissingOrBrokenFileGivesTheChime()
     QVERIFY2(lines.front().contains(line), qPrintable(lines.front()));
 }
 
+void TestAlarmPlayer::playsTheSoundOnceThenClosesTheStream_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<float>("gain");
+    QTest::newRow("full volume") << 1.0 << 1.0f;
+    QTest::newRow("half volume") << 0.5 << 0.5f;
+    QTest::newRow("beyond full") << 3.0 << 1.0f;
+}
+
 void TestAlarmPlayer::playsTheSoundOnceThenClosesTheStream()
 {
-    const StereoSound sound = distinct_sound(3 * WAV_OUTPUT_RATE / 2);
+    QFETCH(double, volume);
+    QFETCH(float, gain);
+    StereoSound sound = distinct_sound(3 * WAV_OUTPUT_RATE / 2);
     PortAudioAlarmPlayer player(sound);
+    player.set_volume(volume);
+    for (float& sample : sound.samples)
+        sample *= gain; // what the device should receive
     player.play();
     QVERIFY(player.is_open());
     QTRY_VERIFY_WITH_TIMEOUT(!player.is_open(), 30000);

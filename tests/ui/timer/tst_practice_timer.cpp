@@ -50,6 +50,7 @@ class CountingAlarm final : public AlarmPlayer {
 public:
     void play() override { ++plays; }
     void stop() override { ++stops; }
+    void set_volume(double) override {}
 
     int plays = 0;
     int stops = 0;

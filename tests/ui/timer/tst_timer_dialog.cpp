@@ -62,6 +62,7 @@ class CountingAlarm final : public AlarmPlayer {
 public:
     void play() override { ++plays; }
     void stop() override {}
+    void set_volume(double) override {}
 
     int plays = 0;
 };
