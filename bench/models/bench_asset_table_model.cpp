@@ -2,10 +2,9 @@
 // member count query) and a sort by each column in both directions, by the model itself and, for
 // comparison, through a QSortFilterProxyModel over it.
 
+#include "bench_main.h"
 #include "core/database/store.h"
 #include "ui/models/asset_table_model.h"
-
-#include "support/test_environment.h"
 
 #include <QCoreApplication>
 #include <QSortFilterProxyModel>
@@ -121,12 +120,5 @@ BENCHMARK(proxy_sort)
 
 int main(int argc, char** argv)
 {
-    test::isolate_process();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks<QCoreApplication>(argc, argv);
 }

@@ -2,7 +2,7 @@
 // on the disc, then the disc painted.
 
 #include "audio/beat_scheduler.h"
-#include "support/test_environment.h"
+#include "bench_main.h"
 #include "ui/timer/beat_display.h"
 #include "ui/timer/beat_flasher.h"
 
@@ -58,14 +58,5 @@ BENCHMARK(poll_full_queue)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    test::isolate_process();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks<QApplication>(argc, argv);
 }

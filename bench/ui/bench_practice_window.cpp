@@ -3,10 +3,10 @@
 // (with its 95th percentile), and the write of the notes that follows once typing pauses.
 
 #include "audio/metronome_engine.h"
+#include "bench_main.h"
 #include "core/database/store.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
-#include "support/test_environment.h"
 #include "ui/practice/practice_window.h"
 #include "window_management/window_manager_factory.h"
 
@@ -130,15 +130,5 @@ BENCHMARK(notes_write)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    test::isolate_process();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    library();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks<QApplication>(argc, argv, [] { library(); });
 }

@@ -8,6 +8,7 @@
 #include "core/practice/practice_settings.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
+#include "timer_fakes.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -23,42 +24,12 @@ namespace {
 
 class SimulatedLoop;
 
-// A tick that fires when the simulated loop's clock reaches it.
-class LoopTicks final : public TickSource {
-public:
-    explicit LoopTicks(const Clock& clock)
-        : clock_(clock)
-    {
-    }
-    void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        due_at = clock_.now() + delay;
-        tick_ = std::move(tick);
-    }
-    void disarm() override
-    {
-        due_at.reset();
-        tick_ = nullptr;
-    }
-    void fire()
-    {
-        due_at.reset();
-        std::exchange(tick_, nullptr)();
-    }
-
-    std::optional<Seconds> due_at;
-
-private:
-    const Clock& clock_;
-    std::function<void()> tick_;
-};
-
 // Stands in for the event loop: time moves only in run_until, which fires the armed ticks in order.
 class SimulatedLoop {
 public:
     std::unique_ptr<TickSource> make_ticks()
     {
-        auto ticks = std::make_unique<LoopTicks>(clock);
+        auto ticks = std::make_unique<ManualTicks>(clock);
         sources_.push_back(ticks.get());
         return ticks;
     }
@@ -66,8 +37,8 @@ public:
     void run_until(Seconds until)
     {
         for (;;) {
-            LoopTicks* next = nullptr;
-            for (LoopTicks* source : sources_) {
+            ManualTicks* next = nullptr;
+            for (ManualTicks* source : sources_) {
                 if (source->due_at && *source->due_at <= until &&
                     (!next || *source->due_at < *next->due_at))
                     next = source;
@@ -83,7 +54,7 @@ public:
     SimulatedClock clock;
 
 private:
-    std::vector<LoopTicks*> sources_;
+    std::vector<ManualTicks*> sources_;
 };
 
 // A display and its flasher on the simulated loop, fed from ticks released once heard.

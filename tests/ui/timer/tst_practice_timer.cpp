@@ -6,6 +6,7 @@
 
 #include "support/simulated_time.h"
 #include "support/test_environment.h"
+#include "timer_fakes.h"
 
 #include <QSignalSpy>
 
@@ -14,47 +15,6 @@ using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Holds the one armed tick until the test fires it.
-class ManualTicks final : public TickSource {
-public:
-    explicit ManualTicks(const Clock& clock)
-        : clock_(clock)
-    {
-    }
-
-    void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        due_at = clock_.now() + delay;
-        tick_ = std::move(tick);
-    }
-    void disarm() override
-    {
-        due_at.reset();
-        tick_ = nullptr;
-    }
-    void fire()
-    {
-        due_at.reset();
-        std::exchange(tick_, nullptr)();
-    }
-
-    std::optional<Seconds> due_at;
-
-private:
-    const Clock& clock_;
-    std::function<void()> tick_;
-};
-
-class CountingAlarm final : public AlarmPlayer {
-public:
-    void play() override { ++plays; }
-    void stop() override { ++stops; }
-    void set_volume(double) override {}
-
-    int plays = 0;
-    int stops = 0;
-};
 
 struct Rig {
     Rig(int minutes, TimerMode mode, bool with_alarm = true)

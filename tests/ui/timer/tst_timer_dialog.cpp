@@ -11,6 +11,7 @@
 #include "support/modal_answer.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
+#include "timer_fakes.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_owner.h"
 
@@ -26,46 +27,6 @@ using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Holds the one armed tick until the test fires it.
-class ManualTicks final : public TickSource {
-public:
-    explicit ManualTicks(const Clock& clock)
-        : clock_(clock)
-    {
-    }
-
-    void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        due_at = clock_.now() + delay;
-        tick_ = std::move(tick);
-    }
-    void disarm() override
-    {
-        due_at.reset();
-        tick_ = nullptr;
-    }
-    void fire()
-    {
-        due_at.reset();
-        std::exchange(tick_, nullptr)();
-    }
-
-    std::optional<Seconds> due_at;
-
-private:
-    const Clock& clock_;
-    std::function<void()> tick_;
-};
-
-class CountingAlarm final : public AlarmPlayer {
-public:
-    void play() override { ++plays; }
-    void stop() override {}
-    void set_volume(double) override {}
-
-    int plays = 0;
-};
 
 class FakeOwner final : public TimerOwner {
 public:
