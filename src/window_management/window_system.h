@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/database/window_records.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The narrow view of a desktop that the window-management logic works through: its windows, its
+// processes and the few requests the logic makes of them. Each platform implements it once (X11
+// with xcb); tests implement it with a simulated desktop.
+namespace korvane {
+
+// A platform's window id (an X11 window, a Win32 handle); kept in memory only, never stored.
+using WindowHandle = quint64;
+
+enum class WindowState { Normal, Maximized, Minimized };
+
+// One visible top-level window of another program, as the platform reads it. `record` carries
+// the common and the platform's own members (process name and path, class, title, show state,
+// normal and current rectangle, monitor); its `index` is 0.
+struct LiveWindow {
+    WindowHandle handle = 0;
+    qint64 pid = 0; // 0 when the platform could not tell
+    WindowRecord record;
+};
+
+struct ProcessEntry {
+    qint64 pid = 0;
+    QString name; // the executable's file name
+    QString path; // the executable's full path, empty when unknown
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The visible, titled top-level windows of other programs (never this program's own), in the
+    // platform's enumeration order. A read that fails degrades the field, never drops the window.
+    virtual std::vector<LiveWindow> visible_windows() = 0;
+    // The one window again, or none when it is gone.
+    virtual std::optional<LiveWindow> window(WindowHandle handle) = 0;
+
+    // The processes of the user that the program may see, in the platform's listing order.
+    virtual std::vector<ProcessEntry> processes() = 0;
+    virtual bool process_exists(qint64 pid) = 0;
+    // False when the process is gone or may not be ended.
+    virtual bool terminate_process(qint64 pid) = 0;
+
+    // Asks the window's program politely to close the window; false when the window offers no
+    // polite close (it is then left alone) or the request failed.
+    virtual bool request_close(WindowHandle handle) = 0;
+    virtual bool minimize(WindowHandle handle) = 0;
+    // Puts the window's outer frame at `frame` and gives it `state`: un-maximises before a move,
+    // applies the state after and waits (bounded) for the platform to carry it out. For
+    // Minimized the rectangle is not applied. False when the window could not be placed.
+    virtual bool place(WindowHandle handle, const QRect& frame, WindowState state) = 0;
+
+    // Minimises every window of other programs that can be minimised.
+    virtual void minimize_all() = 0;
+};
+
+} // namespace korvane
