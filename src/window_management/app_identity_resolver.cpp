@@ -68,7 +68,8 @@ QString configured_app_key(const QString& configured_app_name)
     if (!absolute)
         return configured_app_name;
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    return configured_app_name.split(separators, Qt::SkipEmptyParts).value(-1);
+    const QStringList parts = configured_app_name.split(separators, Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
 }
 
 std::optional<AppIdentity> resolve_identity(const QString& key, const IdentityEvidence& evidence)
