@@ -325,6 +325,15 @@ void TestDesktopWindowManager::resolves_identity_data()
         << none << "Google Chrome"
         << "firefox.exe"
         << "browser_substitution";
+    QTest::newRow("any browser for a linux browser")
+        << QStringList{"vlc", "firefox-esr"} << none << "" << false << none << none << "chromium"
+        << "firefox-esr"
+        << "browser_substitution";
+    QTest::newRow("learned running under the name keeps its source")
+        << QStringList{"vlc"} << QStringList{"vlc"} << "vlc:window_diff" << false << none << none
+        << "vlc"
+        << "vlc"
+        << "window_diff";
     QTest::newRow("learned") << QStringList{"stubbed.exe"} << none << "stubbed.exe:window_diff"
                              << false << none << none << "Stub"
                              << "stubbed.exe"
