@@ -507,13 +507,14 @@ void TestDesktopWindowManager::cleanup_closes_politely_then_firmly()
 void TestDesktopWindowManager::cleanup_waits_for_all_applications_together()
 {
     Desktop desktop;
-    const QStringList apps = {"vlc", "mpv", "evince"};
-    for (const QString& app : apps)
+    const QStringList apps = {"vlc", "mpv", "evince", "org.gnome.Evince.desktop"};
+    for (const QString& app : apps.mid(0, 3))
         desktop.open(app, "Main", {0, 0, 10, 10}, OnClose::ExitsSlowly, Seconds{4.0});
     const CleanupResult result = desktop.manager.cleanup_previous_item(apps, Seconds{5.0});
 
     // One after the other, the second and third would have been ended after 5 s.
     QCOMPARE(result.closed, apps);
+    QCOMPARE(desktop.windows.close_requests.size(), 3u);
     QVERIFY(desktop.windows.terminated.empty());
     QVERIFY(total(desktop.waiter.waits) <= Seconds{4.15});
     QVERIFY(desktop.manager.cleanup_previous_item({}, Seconds{5.0}).requested.isEmpty());
