@@ -31,13 +31,10 @@ class VisibleWindowsBaseline final : public LaunchBaseline {
 public:
     explicit VisibleWindowsBaseline(const std::vector<LiveWindow>& windows)
     {
-        for (const LiveWindow& window : windows) {
+        for (const LiveWindow& window : windows)
             handles.insert(window.handle);
-            process_names.append(window.record.process_name.value_or(QString()));
-        }
     }
     std::set<WindowHandle> handles;
-    QStringList process_names;
 };
 
 // The program a desktop-file id starts ("org.gnome.Evince.desktop" gives "evince"): configured
