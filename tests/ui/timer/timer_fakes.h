@@ -46,10 +46,11 @@ class CountingAlarm final : public AlarmPlayer {
 public:
     void play() override { ++plays; }
     void stop() override { ++stops; }
-    void set_volume(double) override {}
+    void set_volume(double value) override { volume = value; }
 
     int plays = 0;
     int stops = 0;
+    std::optional<double> volume;
 };
 
 } // namespace korvane::test

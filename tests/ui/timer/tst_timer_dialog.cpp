@@ -4,6 +4,7 @@
 
 #include "ui/timer/timer_dialog.h"
 
+#include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "support/library_fixture.h"
@@ -104,7 +105,13 @@ struct Rig {
     {
         auto made = std::make_unique<ManualTicks>(clock);
         ticks = made.get();
-        return TimerServices{&owner, &alarm, &clock, std::move(made)};
+        return TimerServices{
+            &owner,
+            &alarm,
+            &clock,
+            std::move(made),
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio)),
+            {}};
     }
 
     // Lets time pass, each armed tick firing when due.
@@ -140,6 +147,7 @@ struct Rig {
     Library library;
     SimulatedClock clock;
     CountingAlarm alarm;
+    FakeAudioOutput::State audio;
     ManualTicks* ticks = nullptr;
     FakeOwner owner;
     TimerDialog dialog;
