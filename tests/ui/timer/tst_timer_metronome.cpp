@@ -408,17 +408,29 @@ private slots:
     void closing_silences_and_keeps_settings_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::newRow("window close") << "close";
-        QTest::newRow("Escape") << "escape";
-        QTest::newRow("Return to Playlist") << "return";
+        QTest::addColumn<bool>("alone"); // started by Space, without the count
+        QTest::newRow("window close") << "close" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Return to Playlist") << "return" << false;
+        QTest::newRow("window close, metronome alone") << "close" << true;
+        QTest::newRow("Escape, metronome alone") << "escape" << true;
+        QTest::newRow("Return to Playlist, metronome alone") << "return" << true;
     }
     void closing_silences_and_keeps_settings()
     {
         QFETCH(QString, route);
+        QFETCH(bool, alone);
 
         Rig rig(Entry::None, 132, QStringLiteral("eighth"));
-        rig.play_compact();
+        if (alone) {
+            rig.dialog->_switch_to_compact();
+            QTest::keyClick(rig.dialog.get(), Qt::Key_Space);
+            rig.feed_audio();
+        } else {
+            rig.play_compact();
+        }
         rig.run(1.0);
+        QVERIFY(rig.dialog->metronome().is_running());
         if (route == u"close")
             rig.dialog->close();
         else if (route == u"escape")
