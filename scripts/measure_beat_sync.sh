@@ -42,6 +42,7 @@ trap cleanup EXIT
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_SERVER="unix:$work/native"
+export JACK_NO_START_SERVER=1
 cat >"$work/default.pa" <<PA
 load-module module-null-sink sink_name=probe rate=44100 channels=2
 load-module module-native-protocol-unix auth-anonymous=1 socket=$work/native
@@ -63,9 +64,14 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 
+# PortAudio's device scan complains about every ALSA device it cannot open; that goes to a file,
+# shown only when the probe fails.
 probe() {
-    "$build/tools/beat_sync_probe" "$seconds" "$bpm" parec -d probe.monitor --raw \
-        --format=float32le --channels=1 --rate=44100 --latency-msec=5
+    if ! "$build/tools/beat_sync_probe" "$seconds" "$bpm" parec -d probe.monitor --raw \
+        --format=float32le --channels=1 --rate=44100 --latency-msec=5 2>"$work/probe.err"; then
+        grep -v -e '^ALSA lib' -e '^Jack' -e '^jack' -e '^Cannot connect' "$work/probe.err" >&2
+        return 1
+    fi
 }
 
 echo "== idle machine, $seconds s at $bpm bpm"

@@ -135,15 +135,22 @@ int main(int argc, char** argv)
         return status;
 
     const std::vector<double> clicks = recording.onsets();
-    std::vector<double> offsets;
+    std::vector<double> signed_offsets; // flash minus nearest click, ms
     for (const double flash : flashes) {
         const auto after = std::lower_bound(clicks.begin(), clicks.end(), flash);
         double best = INFINITY;
         if (after != clicks.end())
-            best = *after - flash;
-        if (after != clicks.begin() && flash - *(after - 1) < std::fabs(best))
+            best = flash - *after;
+        if (after != clicks.begin() && std::fabs(flash - *(after - 1)) < std::fabs(best))
             best = flash - *(after - 1);
-        offsets.push_back(std::fabs(best) * 1000.0);
+        signed_offsets.push_back(best * 1000.0);
+    }
+    std::vector<double> offsets;
+    std::vector<double> spread; // around the median: what no fixed correction removes
+    const double median = percentile(signed_offsets, 0.5);
+    for (const double offset : signed_offsets) {
+        offsets.push_back(std::fabs(offset));
+        spread.push_back(std::fabs(offset - median));
     }
     const double beat = 60.0 / bpm;
     int gaps = 0;
@@ -158,6 +165,8 @@ int main(int argc, char** argv)
     std::printf("flashes %zu\n", flashes.size());
     std::printf("flash_click_p95_ms %.2f\n", percentile(offsets, 0.95));
     std::printf("flash_click_max_ms %.2f\n", percentile(offsets, 1.0));
+    std::printf("flash_minus_click_median_ms %.2f\n", median);
+    std::printf("flash_click_spread_p95_ms %.2f\n", percentile(spread, 0.95));
     std::printf("flash_after_output_time_p95_ms %.2f\n", percentile(lateness, 0.95) * 1000.0);
     std::printf("gaps %d\n", gaps);
     std::printf("longest_silence_ms %.1f\n", longest_silence * 1000.0);

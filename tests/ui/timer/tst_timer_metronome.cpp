@@ -668,8 +668,6 @@ private slots:
         Rig rig(Entry::Asset, 120);
         rig.dialog->_switch_to_compact();
         make_writes_fail(rig.library.db.store());
-        // The preferences file cannot be written where a folder stands in its way.
-        QDir().mkpath(volume_file());
         LogCapture log;
         if (action == u"bpm") {
             rig.group()->spin_bpm()->setValue(90);
@@ -679,6 +677,8 @@ private slots:
             InputAnswerer input(100);
             QTest::mouseClick(rig.bpm_label(), Qt::LeftButton);
         } else {
+            // The preferences file cannot be written where a folder stands in its way.
+            QDir().mkpath(volume_file());
             rig.group()->volume_slider()->setValue(55);
         }
 
