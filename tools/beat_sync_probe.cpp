@@ -7,7 +7,9 @@
 // recording is stamped when it arrives, and the earliest arrival relative to its sample count
 // fixes the recording's start (later chunks only arrive later, never earlier).
 //
-// beat_sync_probe SECONDS BPM RECORDER [ARGS...]: prints one "key value" line per figure.
+// beat_sync_probe SECONDS BPM RECORDER [ARGS...]: prints one "key value" line per figure. With
+// BEAT_SYNC_DUMP=FILE it appends one line per flash: seconds since the first flash, flash minus
+// click and flash minus the tick's output time (both ms).
 
 #include "audio/metronome_engine.h"
 
@@ -30,6 +32,8 @@ constexpr double RECORDING_RATE = 44100.0;
 // A click starts where the sound rises above this after a quiet of QUIET_SECONDS.
 constexpr float ONSET_LEVEL = 0.02f;
 constexpr double QUIET_SECONDS = 0.03;
+// A new stream's reported latency is off until the sound server has settled it.
+constexpr double SETTLE_SECONDS = 2.0;
 
 double steady_now()
 {
@@ -145,12 +149,23 @@ int main(int argc, char** argv)
             best = flash - *(after - 1);
         signed_offsets.push_back(best * 1000.0);
     }
+    if (const QString dump = qEnvironmentVariable("BEAT_SYNC_DUMP"); !dump.isEmpty()) {
+        if (FILE* file = std::fopen(qPrintable(dump), "a")) {
+            for (std::size_t i = 0; i < flashes.size(); ++i)
+                std::fprintf(file, "%.4f %.2f %.2f\n", flashes[i] - flashes.front(),
+                             signed_offsets[i], lateness[i] * 1000.0);
+            std::fclose(file);
+        }
+    }
     std::vector<double> offsets;
-    std::vector<double> spread; // around the median: what no fixed correction removes
+    std::vector<double> settled; // after the stream's first SETTLE_SECONDS
+    std::vector<double> spread;  // around the median: what no fixed correction removes
     const double median = percentile(signed_offsets, 0.5);
-    for (const double offset : signed_offsets) {
-        offsets.push_back(std::fabs(offset));
-        spread.push_back(std::fabs(offset - median));
+    for (std::size_t i = 0; i < signed_offsets.size(); ++i) {
+        offsets.push_back(std::fabs(signed_offsets[i]));
+        if (flashes[i] - flashes.front() >= SETTLE_SECONDS)
+            settled.push_back(std::fabs(signed_offsets[i]));
+        spread.push_back(std::fabs(signed_offsets[i] - median));
     }
     const double beat = 60.0 / bpm;
     int gaps = 0;
@@ -165,6 +180,7 @@ int main(int argc, char** argv)
     std::printf("flashes %zu\n", flashes.size());
     std::printf("flash_click_p95_ms %.2f\n", percentile(offsets, 0.95));
     std::printf("flash_click_max_ms %.2f\n", percentile(offsets, 1.0));
+    std::printf("flash_click_p95_after_2s_ms %.2f\n", percentile(settled, 0.95));
     std::printf("flash_minus_click_median_ms %.2f\n", median);
     std::printf("flash_click_spread_p95_ms %.2f\n", percentile(spread, 0.95));
     std::printf("flash_after_output_time_p95_ms %.2f\n", percentile(lateness, 0.95) * 1000.0);
