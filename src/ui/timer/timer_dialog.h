@@ -50,7 +50,11 @@ public:
     const PracticeTimer& timer() const { return *timer_; }
     bool is_compact() const { return is_compact_; }
     bool metronome_enabled() const { return metronome_enabled_; }
-    // Its settings, and the live changes the practice window makes while it plays.
+    // The metronome's settings as last given to it.
+    int bpm() const { return metronome_->current_bpm(); }
+    QString subdivision() const { return metronome_->current_subdivision(); }
+    QString time_signature() const { return metronome_->time_signature(); }
+    // Its controls, and the live changes the practice window makes while it plays.
     TimerMetronome& metronome() const { return *metronome_; }
 
     // Apply a changed duration and go compact, leaving the metronome off or on; neither starts
