@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
 #include <vector>
 
 namespace korvane::test {
@@ -90,6 +92,41 @@ private:
     }
 
     QString text_;
+    QTimer timer_;
+};
+
+// Answers the next integer input dialog with `value` (which the dialog holds to its range), or
+// cancels it without a value.
+class InputAnswerer : public QObject {
+public:
+    explicit InputAnswerer(std::optional<int> value)
+        : value_(value)
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!input)
+                return;
+            timer_.stop();
+            asked = input->windowTitle() + u'|' + input->labelText() + u'|' +
+                    QString::number(input->intValue());
+            range = QStringLiteral("%1..%2").arg(input->intMinimum()).arg(input->intMaximum());
+            if (value_) {
+                input->setIntValue(*value_);
+                input->accept();
+            } else {
+                input->reject();
+            }
+        });
+        timer_.start();
+    }
+
+    // "title|label|starting value" and "minimum..maximum" of the dialog, once it opened.
+    QString asked;
+    QString range;
+
+private:
+    std::optional<int> value_;
     QTimer timer_;
 };
 

@@ -4,11 +4,12 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/timer/beat_display.h"
 #include "ui/timer/clickable_label.h"
+#include "ui/timer/metronome_group.h"
 #include "ui/timer/timer_owner.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -61,9 +62,6 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     , owner_(services.owner)
     , asset_name_(asset_name)
     , playlist_item_id_(playlist_item_id)
-    , bpm_(bpm)
-    , subdivision_(subdivision)
-    , time_signature_(time_signature)
 {
     const TimerMode mode = timer_mode_from_text(timer_mode);
     if (services.clock)
@@ -71,6 +69,11 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
                                                  std::move(services.ticks));
     else
         timer_ = std::make_unique<PracticeTimer>(minutes, mode, services.alarm);
+    metronome_ = std::make_unique<TimerMetronome>(
+        TimerMetronome::Setup{std::move(services.metronome), std::move(services.metronome_ticks),
+                              services.alarm, owner_, playlist_item_id_, bpm, subdivision,
+                              time_signature},
+        *this);
 
     setWindowTitle(QStringLiteral("Practice Timer — ") + asset_name_);
     setModal(false);
@@ -86,6 +89,13 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
 
     connect(timer_.get(), &PracticeTimer::display_changed, this, &TimerDialog::_show_time);
     connect(timer_.get(), &PracticeTimer::running_changed, this,
+            &TimerDialog::_update_timer_button_icon);
+    // Whatever ends the count (pause, stop, expiry, a mode switch) silences the metronome too.
+    connect(timer_.get(), &PracticeTimer::running_changed, metronome_.get(), [this](bool running) {
+        if (!running)
+            metronome_->stop();
+    });
+    connect(metronome_.get(), &TimerMetronome::running_changed, this,
             &TimerDialog::_update_timer_button_icon);
     _show_time(timer_->display_text(), timer_->display_state());
     _update_timer_button_icon();
@@ -122,10 +132,7 @@ void TimerDialog::_build_expanded()
     countdown_label_->setAccessibleName(QStringLiteral("Time"));
     layout->addWidget(countdown_label_);
 
-    // The metronome's controls and beat display go here.
-    metronome_group_ = new QGroupBox(QStringLiteral("Metronome"), expanded_);
-    metronome_group_->setAccessibleName(QStringLiteral("Metronome"));
-    layout->addWidget(metronome_group_);
+    layout->addWidget(metronome_->group());
 
     auto* buttons = new QHBoxLayout;
     const auto add_button = [&](const QString& text, const QString& tooltip, auto slot) {
@@ -166,6 +173,8 @@ void TimerDialog::_build_compact()
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
+    row->addWidget(metronome_->compact_disc());
+    row->addWidget(metronome_->beat_position_label());
 
     auto* time_box = new QHBoxLayout;
     time_box->setSpacing(2);
@@ -196,9 +205,7 @@ void TimerDialog::_build_compact()
             &TimerDialog::_show_timer_mode_menu);
     row->addWidget(compact_timer_only_btn_);
 
-    compact_bpm_label_ = new QLabel(QStringLiteral("♩%1").arg(bpm_), compact_);
-    compact_bpm_label_->setAccessibleName(QStringLiteral("Tempo"));
-    row->addWidget(compact_bpm_label_);
+    row->addWidget(metronome_->compact_bpm_label());
 
     compact_metronome_btn_ =
         make_compact_button(METRONOME_IDLE_FACE, QStringLiteral("CompactBtn"),
@@ -216,6 +223,7 @@ void TimerDialog::_build_compact()
                                      QStringLiteral("Return to Playlist"), compact_);
     connect(back, &QPushButton::clicked, this, &TimerDialog::_switch_to_expanded);
     row->addWidget(back);
+    row->addWidget(metronome_->volume_button());
 
     layout->addLayout(row);
 }
@@ -248,7 +256,8 @@ void TimerDialog::_update_timer_button_icon()
     const QString tooltip = (running ? QStringLiteral("Pause ") : QStringLiteral("Start ")) + name;
     compact_timer_only_btn_->setToolTip(tooltip);
     compact_timer_only_btn_->setAccessibleName(tooltip);
-    compact_metronome_btn_->setText(running ? METRONOME_RUNNING_FACE : METRONOME_IDLE_FACE);
+    compact_metronome_btn_->setText(running || metronome_->is_running() ? METRONOME_RUNNING_FACE
+                                                                        : METRONOME_IDLE_FACE);
 }
 
 void TimerDialog::start_timer()
@@ -290,11 +299,23 @@ void TimerDialog::_toggle_compact_timer(std::optional<bool> with_metronome)
     if (with_metronome)
         metronome_enabled_ = *with_metronome;
     timer_->start();
+    if (metronome_enabled_)
+        _start_metronome();
+}
+
+void TimerDialog::_toggle_compact_metronome_only()
+{
+    metronome_enabled_ = !metronome_->is_running();
+    if (metronome_enabled_)
+        _start_metronome();
+    else
+        _stop_metronome();
 }
 
 void TimerDialog::stop_timer()
 {
     timer_->stop();
+    _stop_metronome();
     if (!is_compact_)
         _switch_to_expanded();
 }
@@ -302,6 +323,7 @@ void TimerDialog::stop_timer()
 void TimerDialog::reset_timer()
 {
     timer_->reset();
+    _stop_metronome();
     if (!is_compact_)
         _switch_to_expanded();
 }
@@ -409,6 +431,7 @@ void TimerDialog::_switch_to_compact()
         owner_->minimize_for_timer();
     expanded_->hide();
     compact_->show();
+    metronome_->show_compact(true);
     _update_timer_button_icon();
 
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -433,16 +456,18 @@ void TimerDialog::_switch_to_expanded()
     close();
 }
 
-// Closing pauses: the values stay for a timer that is shown again.
+// Closing pauses and silences: the values and settings stay for a timer that is shown again.
 void TimerDialog::closeEvent(QCloseEvent* event)
 {
     timer_->stop();
+    _stop_metronome();
     QDialog::closeEvent(event);
 }
 
 void TimerDialog::done(int result)
 {
     timer_->stop();
+    _stop_metronome();
     QDialog::done(result);
 }
 
@@ -458,6 +483,8 @@ void TimerDialog::keyPressEvent(QKeyEvent* event)
     if (prefs::read(prefs::COMPACT_SPACEBAR_MODE) ==
         QLatin1String(prefs::SPACEBAR_TIMER_AND_METRONOME))
         _toggle_compact_timer();
+    else
+        _toggle_compact_metronome_only();
 }
 
 // Tooltips show and buttons answer the first click while another program has the focus.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "audio/metronome_engine.h"
 #include "ui/timer/practice_timer.h"
+#include "ui/timer/timer_metronome.h"
 
 #include <QDialog>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -19,13 +20,15 @@ namespace korvane {
 class ClickableLabel;
 class TimerOwner;
 
-// What the timer window counts with and where it stores what the user changes. Without a clock
-// and ticks it counts with the steady clock; without an owner nothing is stored.
+// What the timer window counts and plays with and where it stores what the user changes. Without a
+// clock and ticks it counts with the steady clock; without an owner nothing is stored.
 struct TimerServices {
     TimerOwner* owner = nullptr;
     AlarmPlayer* alarm = nullptr;
     const Clock* clock = nullptr;
-    std::unique_ptr<TickSource> ticks; // used only with `clock`
+    std::unique_ptr<TickSource> ticks;          // used only with `clock`
+    std::unique_ptr<MetronomeEngine> metronome; // none: one on PortAudio's default output
+    TickSourceFactory metronome_ticks;          // beat poll and flash ends; none: precise QTimers
 };
 
 // The floating practice timer of one playlist entry: opened expanded, it lives in its compact
@@ -47,10 +50,12 @@ public:
     const PracticeTimer& timer() const { return *timer_; }
     bool is_compact() const { return is_compact_; }
     bool metronome_enabled() const { return metronome_enabled_; }
-    // The metronome's settings, for the metronome group.
-    int bpm() const { return bpm_; }
-    QString subdivision() const { return subdivision_; }
-    QString time_signature() const { return time_signature_; }
+    // The metronome's settings as last given to it.
+    int bpm() const { return metronome_->current_bpm(); }
+    QString subdivision() const { return metronome_->current_subdivision(); }
+    QString time_signature() const { return metronome_->time_signature(); }
+    // Its controls, and the live changes the practice window makes while it plays.
+    TimerMetronome& metronome() const { return *metronome_; }
 
     // Apply a changed duration and go compact, leaving the metronome off or on; neither starts
     // counting.
@@ -66,6 +71,10 @@ public:
     // Leaves the timer for the playlist: stops the count and closes.
     void _switch_to_expanded();
     void _edit_duration_inline();
+    void _start_metronome() { metronome_->start(); }
+    void _stop_metronome() { metronome_->stop(); }
+    // Plays or silences the metronome alone, leaving the count as it is.
+    void _toggle_compact_metronome_only();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,22 +97,18 @@ private:
     std::unique_ptr<PracticeTimer> timer_;
     QString asset_name_;
     std::optional<qint64> playlist_item_id_;
-    int bpm_;
-    QString subdivision_;
-    QString time_signature_;
+    std::unique_ptr<TimerMetronome> metronome_;
     bool metronome_enabled_ = false;
     bool is_compact_ = false;
 
     QWidget* expanded_ = nullptr;
     QSpinBox* spin_minutes_ = nullptr;
     QLabel* countdown_label_ = nullptr;
-    QGroupBox* metronome_group_ = nullptr;
 
     QWidget* compact_ = nullptr;
     ClickableLabel* compact_mode_arrow_ = nullptr;
     ClickableLabel* compact_countdown_ = nullptr;
     QPushButton* compact_timer_only_btn_ = nullptr;
-    QLabel* compact_bpm_label_ = nullptr;
     QPushButton* compact_metronome_btn_ = nullptr;
 };
 

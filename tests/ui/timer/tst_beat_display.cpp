@@ -22,41 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SimulatedLoop;
-
-// Stands in for the event loop: time moves only in run_until, which fires the armed ticks in order.
-class SimulatedLoop {
-public:
-    std::unique_ptr<TickSource> make_ticks()
-    {
-        auto ticks = std::make_unique<ManualTicks>(clock);
-        sources_.push_back(ticks.get());
-        return ticks;
-    }
-
-    void run_until(Seconds until)
-    {
-        for (;;) {
-            ManualTicks* next = nullptr;
-            for (ManualTicks* source : sources_) {
-                if (source->due_at && *source->due_at <= until &&
-                    (!next || *source->due_at < *next->due_at))
-                    next = source;
-            }
-            if (!next)
-                break;
-            clock.advance(*next->due_at - clock.now());
-            next->fire();
-        }
-        clock.advance(until - clock.now());
-    }
-
-    SimulatedClock clock;
-
-private:
-    std::vector<ManualTicks*> sources_;
-};
-
 // A display and its flasher on the simulated loop, fed from ticks released once heard.
 struct Rig {
     Rig()

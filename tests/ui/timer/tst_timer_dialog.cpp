@@ -4,6 +4,7 @@
 
 #include "ui/timer/timer_dialog.h"
 
+#include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "support/library_fixture.h"
@@ -12,6 +13,7 @@
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 #include "timer_fakes.h"
+#include "timer_library.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_owner.h"
 
@@ -27,61 +29,6 @@ using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class FakeOwner final : public TimerOwner {
-public:
-    explicit FakeOwner(Store& store)
-        : store_(store)
-    {
-    }
-
-    Store& store() override { return store_; }
-    std::optional<qint64> current_entry_id() const override { return current; }
-    void replace_current_item(const PlaylistItem& item) override { replaced.push_back(item); }
-    void refresh_playlist_items() override { ++refreshes; }
-    void show_status(const QString& text, int milliseconds) override
-    {
-        statuses << text + u'|' + QString::number(milliseconds);
-    }
-    void minimize_for_timer() override {}
-    void return_from_timer() override {}
-
-    std::optional<qint64> current;
-    std::vector<PlaylistItem> replaced;
-    int refreshes = 0;
-    QStringList statuses;
-
-private:
-    Store& store_;
-};
-
-// A playlist with one asset entry and one collection entry, both without minutes of their own.
-struct Library {
-    Library()
-    {
-        asset = add_file(db.store(), QStringLiteral("Scales"));
-        const Collection etudes = db->create_collection(QStringLiteral("Etudes"), {asset.id});
-        collection = etudes.id;
-        const Playlist daily = db->create_playlist(QStringLiteral("Daily"));
-        db->add_to_playlist(daily.id, {asset.id});
-        db->add_to_playlist(daily.id, {collection}, QStringLiteral("collection"));
-        const auto items = db->playlist_items(daily.id);
-        asset_entry = items.at(0).id;
-        collection_entry = items.at(1).id;
-        execute_sql(db.store(), "UPDATE playlist_items SET practice_time = NULL");
-    }
-
-    std::optional<int> stored_minutes(qint64 entry)
-    {
-        return db->get_playlist_item_by_id(entry)->settings.practice_time;
-    }
-
-    TemporaryStore db;
-    Asset asset;
-    qint64 collection = 0;
-    qint64 asset_entry = 0;
-    qint64 collection_entry = 0;
-};
 
 enum class Entry { None, Asset, Collection };
 
@@ -104,7 +51,13 @@ struct Rig {
     {
         auto made = std::make_unique<ManualTicks>(clock);
         ticks = made.get();
-        return TimerServices{&owner, &alarm, &clock, std::move(made)};
+        return TimerServices{
+            &owner,
+            &alarm,
+            &clock,
+            std::move(made),
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio)),
+            {}};
     }
 
     // Lets time pass, each armed tick firing when due.
@@ -140,6 +93,7 @@ struct Rig {
     Library library;
     SimulatedClock clock;
     CountingAlarm alarm;
+    FakeAudioOutput::State audio;
     ManualTicks* ticks = nullptr;
     FakeOwner owner;
     TimerDialog dialog;
@@ -170,44 +124,6 @@ void set_spacebar_mode(const char* mode)
 {
     auto settings = prefs::open_scope(prefs::COMPACT_SPACEBAR_MODE.scope);
     prefs::write(*settings, prefs::COMPACT_SPACEBAR_MODE, QString::fromLatin1(mode));
-}
-
-// Answers the next integer input dialog with `minutes`, or cancels it without a value.
-class InputAnswerer : public QObject {
-public:
-    explicit InputAnswerer(std::optional<int> minutes)
-        : minutes_(minutes)
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!input)
-                return;
-            timer_.stop();
-            asked = input->windowTitle() + u'|' + input->labelText() + u'|' +
-                    QString::number(input->intValue());
-            if (minutes_) {
-                input->setIntValue(*minutes_);
-                input->accept();
-            } else {
-                input->reject();
-            }
-        });
-        timer_.start();
-    }
-
-    QString asked;
-
-private:
-    std::optional<int> minutes_;
-    QTimer timer_;
-};
-
-void make_writes_fail(Store& store)
-{
-    for (const char* table : {"playlist_items", "assets", "collections"})
-        execute_sql(store, std::string("CREATE TRIGGER fail_") + table + " BEFORE UPDATE ON " +
-                               table + " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
 }
 
 } // namespace
