@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/timer/practice_timer.h"
+#include "ui/timer/timer_placement.h"
 
 #include <QDialog>
 #include <QString>
@@ -17,6 +18,9 @@ class QWidget;
 namespace korvane {
 
 class ClickableLabel;
+class CompactDrag;
+class HoverButton;
+class ScrollingLabel;
 class TimerOwner;
 
 // What the timer window counts with and where it stores what the user changes. Without a clock
@@ -26,6 +30,10 @@ struct TimerServices {
     AlarmPlayer* alarm = nullptr;
     const Clock* clock = nullptr;
     std::unique_ptr<TickSource> ticks; // used only with `clock`
+    // The compact form's name scrolling and the delayed restore of the window's position;
+    // QTimer ones when absent.
+    std::unique_ptr<TickSource> scroll_ticks;
+    std::unique_ptr<TickSource> placement_ticks;
 };
 
 // The floating practice timer of one playlist entry: opened expanded, it lives in its compact
@@ -66,16 +74,27 @@ public:
     // Leaves the timer for the playlist: stops the count and closes.
     void _switch_to_expanded();
     void _edit_duration_inline();
+    // The window-layout button shows whether the item has a saved desktop layout.
+    void _update_window_layout_button();
+    void _show_notes_tooltip();
+    void _edit_notes();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void _build_expanded();
     void _build_compact();
+    void _build_compact_top_row(std::unique_ptr<TickSource> scroll_ticks);
+    TimerForm _form() const { return is_compact_ ? TimerForm::Compact : TimerForm::Expanded; }
     void _show_time(const QString& text, const QString& state);
     void _update_timer_button_icon();
     void _show_timer_mode_menu(const QPoint& pos);
@@ -93,6 +112,9 @@ private:
     QString time_signature_;
     bool metronome_enabled_ = false;
     bool is_compact_ = false;
+    bool position_restored_ = false;
+    std::unique_ptr<TimerPlacement> placement_;
+    CompactDrag* drag_ = nullptr;
 
     QWidget* expanded_ = nullptr;
     QSpinBox* spin_minutes_ = nullptr;
@@ -100,6 +122,9 @@ private:
     QGroupBox* metronome_group_ = nullptr;
 
     QWidget* compact_ = nullptr;
+    QPushButton* window_layout_btn_ = nullptr;
+    ScrollingLabel* compact_name_ = nullptr;
+    HoverButton* notes_btn_ = nullptr;
     ClickableLabel* compact_mode_arrow_ = nullptr;
     ClickableLabel* compact_countdown_ = nullptr;
     QPushButton* compact_timer_only_btn_ = nullptr;
