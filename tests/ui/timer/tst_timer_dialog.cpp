@@ -104,7 +104,11 @@ struct Rig {
     {
         auto made = std::make_unique<ManualTicks>(clock);
         ticks = made.get();
-        TimerServices services{&owner, &alarm, &clock, std::move(made)};
+        TimerServices services;
+        services.owner = &owner;
+        services.alarm = &alarm;
+        services.clock = &clock;
+        services.ticks = std::move(made);
         return services;
     }
 
