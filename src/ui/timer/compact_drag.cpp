@@ -12,19 +12,19 @@ CompactDrag::CompactDrag(QWidget& window)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(MOVE_SETTLE_MS);
-    connect(&settle_, &QTimer::timeout, this, &CompactDrag::_end);
+    connect(&settle_, &QTimer::timeout, this, &CompactDrag::ended);
 }
 
 bool CompactDrag::press(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return false;
+    settle_.stop();
+    system_move_ = false;
     QWindow* handle = window_.windowHandle();
     if (handle && handle->startSystemMove()) {
         system_move_ = true;
         offset_.reset();
-        // A press that moves nothing ends too.
-        settle_.start();
     } else {
         offset_ = event->globalPosition().toPoint() - window_.pos();
     }
@@ -45,7 +45,10 @@ bool CompactDrag::release(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || (!offset_ && !system_move_))
         return false;
-    _end();
+    // Qt reports a release as soon as the window manager takes the pointer over: the move has
+    // only begun.
+    if (!system_move_)
+        _end();
     event->accept();
     return true;
 }
@@ -58,9 +61,7 @@ void CompactDrag::window_moved()
 
 void CompactDrag::_end()
 {
-    settle_.stop();
     offset_.reset();
-    system_move_ = false;
     emit ended();
 }
 

@@ -14,9 +14,11 @@ class QWidget;
 // it is fast, and the window manager's edge snapping applies); otherwise the window follows the
 // pointer at the offset of the press.
 //
-// The end of a window-manager move is not reported: the release goes to the window manager, not
-// to the program. It is taken as the moment the window has not moved for MOVE_SETTLE_MS; a
-// release that does arrive ends it at once.
+// The end of a window-manager move is not reported: the release goes to the window manager, and
+// the release Qt reports comes when the move begins. So each time the window has not moved for
+// MOVE_SETTLE_MS its place is taken as the one it was left at; moves are followed until the
+// next press, so a pause in the middle of a drag loses nothing. (Some window managers, openbox
+// among them, report the new place only once the move has ended.)
 namespace korvane {
 
 class CompactDrag : public QObject {

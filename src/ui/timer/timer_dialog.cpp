@@ -64,8 +64,8 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
                          std::optional<qint64> playlist_item_id, int bpm,
                          const QString& subdivision, const QString& timer_mode,
                          const QString& time_signature, QWidget* parent)
-    // A window of its own, not a dialog: X11 window managers treat a parentless dialog as a
-    // transient of the whole application and hide it with the minimised practice window.
+    // A window of its own, never marked as a transient of another: many window managers
+    // minimise a transient with the window it belongs to, and the timer must stay in view.
     : QDialog(parent, Qt::Window)
     , owner_(services.owner)
     , asset_name_(asset_name)
