@@ -45,9 +45,11 @@ NotesEditor::NotesEditor(Store& store, qint64 entry_id, const QString& item_name
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("DialogCancelButton"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     auto* save_button = new QPushButton(QStringLiteral("Save"), this);
     save_button->setObjectName(QStringLiteral("DialogSaveButton"));
+    save_button->setAccessibleName(QStringLiteral("Save notes"));
     connect(save_button, &QPushButton::clicked, this, &NotesEditor::save);
     buttons->addWidget(cancel);
     buttons->addWidget(save_button);

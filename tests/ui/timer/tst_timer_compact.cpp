@@ -47,6 +47,14 @@ public:
     void show_status(const QString&, int) override {}
     void minimize_for_timer() override {}
     void return_from_timer() override {}
+    void navigate_from_timer(int offset) override
+    {
+        calls << QStringLiteral("move %1").arg(offset);
+    }
+    void save_layout_from_timer() override { calls << QStringLiteral("save layout"); }
+    void show_layout_menu_from_timer(const QPoint&) override { calls << QStringLiteral("menu"); }
+
+    QStringList calls;
 
 private:
     Store& store_;
@@ -307,6 +315,46 @@ private slots:
         // The pointer alone, without the button held, moves nothing.
         send_mouse(container, QEvent::MouseMove, grab, Qt::NoButton);
         QCOMPARE(rig.dialog->pos(), START + QPoint(120, 45));
+    }
+
+    void layout_button_shows_a_saved_layout_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("saved") << true << "true"
+                               << "Window layout saved (click to save again)";
+        QTest::newRow("none") << false << "false"
+                              << "Save window layout";
+    }
+
+    void layout_button_shows_a_saved_layout()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, state);
+        QFETCH(QString, tooltip);
+
+        Rig rig;
+        // The record of the timer's own positions is no layout.
+        rig.store_record(QStringLiteral(R"({"compact_x": 1, "compact_y": 2})"));
+        if (saved)
+            rig.store_layout_with_timer_at(QPoint(5, 5));
+        rig.dialog->_update_window_layout_button();
+        QPushButton* button = rig.button(QStringLiteral("💾"));
+        QCOMPARE(button->property("hasSnapshot").toString(), state);
+        QCOMPARE(button->toolTip(), tooltip);
+    }
+
+    // Moving through the playlist and capturing layouts belong to the practice window.
+    void buttons_ask_the_owner()
+    {
+        Rig rig;
+        rig.dialog->_switch_to_compact();
+        rig.button(QStringLiteral("⏮"))->click();
+        rig.button(QStringLiteral("⏭"))->click();
+        rig.button(QStringLiteral("💾"))->click();
+        emit rig.button(QStringLiteral("💾"))->customContextMenuRequested(QPoint(2, 2));
+        QCOMPARE(rig.owner.calls, (QStringList{"move -1", "move 1", "save layout", "menu"}));
     }
 
     void timer_without_entry_keeps_its_position_in_the_preferences()
