@@ -3,6 +3,7 @@
 stays in view when the practice window is minimised and when another window is raised, and a
 drag with the mouse stores where it was left for the entry's collection."""
 
+import itertools
 import json
 import os
 import sqlite3
@@ -38,6 +39,15 @@ class CompactTimer(unittest.TestCase):
         """Client windows from bottom to top."""
         value = self.desktop.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
         return [int(part, 16) for part in value.split("#", 1)[1].replace(",", " ").split()]
+
+    def position(self):
+        geometry = self.desktop.geometry(self.timer)
+        return geometry.x, geometry.y
+
+    def pointer(self):
+        location = dict(line.split("=") for line in self.desktop.run(
+            "xdotool", "getmouselocation", "--shell").split())
+        return int(location["X"]), int(location["Y"])
 
     def timer_record(self):
         with sqlite3.connect(self.library) as db:
@@ -77,13 +87,24 @@ class CompactTimer(unittest.TestCase):
         # The container's left margin: no control there, so the press starts a move.
         self.desktop.run("xdotool", "mousemove", "--window", str(self.timer), "3",
                          str(start.height // 2), "mousedown", "1")
+
+        # The window manager takes over once the program asks it to: until the window follows,
+        # the pointer only jiggles in place.
+        jiggle = itertools.cycle(("1", "-1"))
+
+        def follows():
+            self.desktop.run("xdotool", "mousemove_relative", "--", next(jiggle), "0")
+            return self.position() != (start.x, start.y)
+
+        wait_until(follows, "the window manager to move the timer")
+        pointer = self.pointer()
+        offset = (self.position()[0] - pointer[0], self.position()[1] - pointer[1])
         for step in range(1, 11):
-            self.desktop.run("xdotool", "mousemove", str(start.x + 3 + 20 * step),
-                             str(start.y + start.height // 2 + 15 * step))
-        # A hand comes to rest before it lets go: the window manager has followed the pointer.
-        target = (start.x + 200, start.y + 150)
-        wait_until(lambda: (self.desktop.geometry(self.timer).x,
-                            self.desktop.geometry(self.timer).y) == target,
+            self.desktop.run("xdotool", "mousemove", str(pointer[0] + 20 * step),
+                             str(pointer[1] + 15 * step))
+        # A hand comes to rest before it lets go: the window has followed the pointer.
+        target = (pointer[0] + 200 + offset[0], pointer[1] + 150 + offset[1])
+        wait_until(lambda: self.position() == target,
                    f"the timer to follow the pointer to {target}")
         self.desktop.run("xdotool", "mouseup", "1")
         moved = self.desktop.geometry(self.timer)

@@ -503,6 +503,7 @@ void PracticeWindow::_on_start_practice_click()
     const bool same_entry = last_launched_item_id_ == current_playlist_item_id_;
     if (timer_dialog_ && same_entry) {
         timer_dialog_->_switch_to_compact();
+        minimize_for_timer();
         return;
     }
     start_action_->setText(QStringLiteral("Resume Practice"));

@@ -567,8 +567,10 @@ void TestPracticeWindow::relaunch_resumes_or_replaces_the_timer()
     first->_toggle_compact_timer(false);
     first->close();
     QVERIFY(!first->isVisible());
+    window.showNormal();
 
     window._on_start_practice_click();
+    QVERIFY(window.isMinimized());
     QCOMPARE(window.timer_dialog(), first.data());
     QVERIFY(first->isVisible());
     QVERIFY(first->is_compact());
