@@ -46,8 +46,10 @@ void open_compact(benchmark::State& state)
     QuietOwner owner(db.store());
 
     for (auto _ : state) {
+        TimerServices services;
+        services.owner = &owner;
         auto dialog = std::make_unique<TimerDialog>(
-            TimerServices{&owner}, 10, asset.name, entry, 96, QStringLiteral("eighth"),
+            std::move(services), 10, asset.name, entry, 96, QStringLiteral("eighth"),
             QStringLiteral("countdown"), QStringLiteral("3/4"));
         dialog->_switch_to_compact();
         QPixmap painted = dialog->grab();

@@ -1,11 +1,14 @@
 """Starting Korvane on a VirtualDesktop: the executables under test, a demo library, a run."""
 
 import os
+import sqlite3
 import subprocess
 
 from xdesktop import HarnessError, WAIT_SECONDS
 
 PRACTICE_WINDOW_TITLE = "Korvane - Practice Session"
+# Where the toolbar's "Start Practice" button is, in the practice window's own coordinates.
+START_PRACTICE_BUTTON = (80, 36)
 
 
 def executable(variable):
@@ -30,3 +33,26 @@ def make_demo_library(desktop):
 
 def start_korvane(desktop, library, name="korvane"):
     return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name)
+
+
+def open_playlist_at_start(desktop, library, playlist):
+    """Makes Korvane load `playlist` of the library at its next start, with its first entry
+    selected, as it does for the playlist last shown."""
+    with sqlite3.connect(library) as db:
+        (playlist_id,) = db.execute("SELECT id FROM playlists WHERE name = ?",
+                                    (playlist,)).fetchone()
+    os.makedirs(desktop.path(".config", "KorvaneApp"), exist_ok=True)
+    with open(desktop.path(".config", "KorvaneApp", "PracticeWindow.conf"), "w") as settings:
+        settings.write(f"[General]\nlast_playlist_id={playlist_id}\n")
+
+
+def timer_title(name):
+    return f"Practice Timer \u2014 {name}"
+
+
+def start_practice(desktop, korvane, practice_window, entry_name):
+    """Presses "Start Practice" and returns the timer window of the entry that comes up."""
+    x, y = START_PRACTICE_BUTTON
+    desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
+                "click", "1")
+    return desktop.find_window(timer_title(entry_name), korvane)

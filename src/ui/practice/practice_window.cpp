@@ -1,5 +1,6 @@
 #include "ui/practice/practice_window.h"
 
+#include "audio/portaudio_alarm_player.h"
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/practice/effective_settings.h"
@@ -15,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -498,10 +500,79 @@ void PracticeWindow::_on_start_practice_click()
                              QStringLiteral("Please select a playlist item first."));
         return;
     }
-    // Opening the entry and the timer window plug in here.
-    const QString name = entry_name(*current_item_).value_or(QStringLiteral("Practice Item"));
-    statusBar()->showMessage(QString::fromUtf8("Ready to practise \u2018%1\u2019").arg(name),
-                             STATUS_MESSAGE_MS);
+    const bool same_entry = last_launched_item_id_ == current_playlist_item_id_;
+    if (timer_dialog_ && same_entry) {
+        timer_dialog_->_switch_to_compact();
+        minimize_for_timer();
+        return;
+    }
+    start_action_->setText(QStringLiteral("Resume Practice"));
+    _launch_timer();
+}
+
+void PracticeWindow::_launch_timer()
+{
+    // Destroyed, not hidden: a timer of another entry must never count, click or ring again.
+    timer_dialog_.reset();
+    if (!current_item_)
+        return;
+    const PlaylistItem entry = *current_item_;
+    TimerLaunchSettings settings;
+    try {
+        settings = timer_launch_settings(
+            store_,
+            {controls_->minutes(), controls_->bpm(), controls_->combo_subdivision()->currentText()},
+            entry);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Starting Practice"),
+                       QStringLiteral("The practice item could not be read:"), error_text(error));
+        return;
+    }
+    last_launched_item_id_ = entry.id;
+    controls_->stop_metronome();
+    timer_dialog_ = std::make_unique<TimerDialog>(
+        _timer_services(), settings.minutes,
+        entry_name(entry).value_or(QStringLiteral("Practice Item")), entry.id, settings.bpm,
+        settings.subdivision, settings.timer_mode, settings.time_signature);
+    timer_dialog_->show();
+    timer_dialog_->_switch_to_compact();
+}
+
+TimerServices PracticeWindow::_timer_services()
+{
+    TimerServices services = make_timer_services_ ? make_timer_services_() : TimerServices();
+    services.owner = this;
+    if (!services.alarm) {
+        if (!alarm_)
+            alarm_ = make_alarm_player();
+        services.alarm = alarm_.get();
+    }
+    return services;
+}
+
+void PracticeWindow::replace_current_item(const PlaylistItem& item)
+{
+    if (current_playlist_item_id_ == item.id)
+        current_item_ = item;
+}
+
+void PracticeWindow::refresh_playlist_items()
+{
+    pl_items_model_->refresh();
+    _update_total_time();
+    _select_entry(current_playlist_item_id_);
+}
+
+void PracticeWindow::show_status(const QString& text, int milliseconds)
+{
+    statusBar()->showMessage(text, milliseconds);
+}
+
+void PracticeWindow::return_from_timer()
+{
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 // --- Notes and practice settings ---------------------------------------------------------------
@@ -674,6 +745,8 @@ void PracticeWindow::hideEvent(QHideEvent* event)
 void PracticeWindow::closeEvent(QCloseEvent* event)
 {
     _save_window_state();
+    if (timer_dialog_)
+        timer_dialog_->close();
     if (library_)
         library_->hide_library();
     controls_->stop_metronome();

@@ -4,6 +4,8 @@
 #include "core/utils/app_tables.h"
 #include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_model_owner.h"
+#include "ui/timer/timer_dialog.h"
+#include "ui/timer/timer_owner.h"
 
 #include <QMainWindow>
 #include <QVariantMap>
@@ -28,6 +30,7 @@ class QToolButton;
 
 namespace korvane {
 
+class AlarmPlayer;
 class LibraryLink;
 class PracticePlaylistModel;
 class Store;
@@ -36,7 +39,7 @@ class WindowManager;
 // The main window of a practice session: the active playlists, the entries of the loaded one
 // with their practice time and tempo, notes per asset or collection, and the bottom row that
 // holds the next run's duration and metronome settings with a metronome of its own.
-class PracticeWindow : public QMainWindow, public PracticeModelOwner {
+class PracticeWindow : public QMainWindow, public PracticeModelOwner, public TimerOwner {
     Q_OBJECT
 
 public:
@@ -75,8 +78,19 @@ public:
     void navigate_playlist_relative(int offset);
     // The name of the entry `offset` rows from the selected one, if there is one.
     std::optional<QString> get_playlist_item_name(int offset) const;
-    // "Start Practice" and a double-click on an entry.
+    // "Start Practice" and a double-click on an entry: the timer of the selected entry comes up
+    // compact; the entry's own timer is shown again, another entry's is replaced.
     void _on_start_practice_click();
+    // A new compact timer for the current entry; the previous timer window is destroyed.
+    void _launch_timer();
+    // The timer window of the last launch (closed timers stay, hidden, for a resume).
+    TimerDialog* timer_dialog() const { return timer_dialog_.get(); }
+    // What each new timer window counts with; the window fills in itself as the owner and, when
+    // the services bring none, its own alarm. By default: the steady clock and QTimers.
+    void set_timer_services(std::function<TimerServices()> make)
+    {
+        make_timer_services_ = std::move(make);
+    }
 
     const AppMapping& app_mapping() const { return app_mapping_; }
     const QVariantMap& locked_apps() const { return locked_apps_; }
@@ -106,6 +120,14 @@ public:
     void set_bpm_control(int bpm) override;
     void update_total_time() override { _update_total_time(); }
     void show_warning(const QString& title, const QString& text) override;
+
+    // TimerOwner
+    Store& store() override { return store_; }
+    void replace_current_item(const PlaylistItem& item) override;
+    void refresh_playlist_items() override;
+    void show_status(const QString& text, int milliseconds) override;
+    void minimize_for_timer() override { showMinimized(); }
+    void return_from_timer() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,6 +165,8 @@ private:
 
     void _save_metronome_settings();
 
+    TimerServices _timer_services();
+
     void _show_library();
     void _save_window_state();
 
@@ -167,6 +191,12 @@ private:
     };
     std::optional<NotesOwner> pending_notes_;
     QTimer* notes_save_timer_ = nullptr;
+
+    std::function<TimerServices()> make_timer_services_;
+    std::unique_ptr<AlarmPlayer> alarm_; // made at the first launch that brings none
+    // Top-level and owned here: a timer parented to this window would be minimised with it.
+    std::unique_ptr<TimerDialog> timer_dialog_;
+    std::optional<qint64> last_launched_item_id_;
 
     QAction* preferences_action_ = nullptr;
     QAction* start_action_ = nullptr;

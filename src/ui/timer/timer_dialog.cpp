@@ -4,9 +4,14 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/style/style.h"
 #include "ui/timer/beat_display.h"
 #include "ui/timer/clickable_label.h"
+#include "ui/timer/compact_drag.h"
+#include "ui/timer/inactive_tooltip_filter.h"
 #include "ui/timer/metronome_group.h"
+#include "ui/timer/notes_editor.h"
+#include "ui/timer/scrolling_label.h"
 #include "ui/timer/timer_owner.h"
 
 #include <QCloseEvent>
@@ -16,9 +21,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -58,7 +65,9 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
                          std::optional<qint64> playlist_item_id, int bpm,
                          const QString& subdivision, const QString& timer_mode,
                          const QString& time_signature, QWidget* parent)
-    : QDialog(parent)
+    // A window of its own, never marked as a transient of another: many window managers
+    // minimise a transient with the window it belongs to, and the timer must stay in view.
+    : QDialog(parent, Qt::Window)
     , owner_(services.owner)
     , asset_name_(asset_name)
     , playlist_item_id_(playlist_item_id)
@@ -83,9 +92,17 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     auto* layout = new QVBoxLayout(this);
     _build_expanded();
     _build_compact();
+    _build_compact_top_row(std::move(services.scroll_ticks));
     layout->addWidget(expanded_);
     layout->addWidget(compact_);
     compact_->hide();
+
+    placement_ = std::make_unique<TimerPlacement>(
+        *this, TimerPositionMemory(owner_ ? &owner_->store() : nullptr, playlist_item_id_),
+        services.placement_ticks ? std::move(services.placement_ticks)
+                                 : std::make_unique<QTimerTickSource>());
+    drag_ = new CompactDrag(*this);
+    connect(drag_, &CompactDrag::ended, this, [this] { placement_->save(_form()); });
 
     connect(timer_.get(), &PracticeTimer::display_changed, this, &TimerDialog::_show_time);
     connect(timer_.get(), &PracticeTimer::running_changed, this,
@@ -99,6 +116,8 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
             &TimerDialog::_update_timer_button_icon);
     _show_time(timer_->display_text(), timer_->display_state());
     _update_timer_button_icon();
+    _update_window_layout_button();
+    InactiveTooltipFilter::install(*this);
 }
 
 TimerDialog::~TimerDialog() = default;
@@ -164,13 +183,6 @@ void TimerDialog::_build_compact()
     layout->setContentsMargins(6, 3, 6, 3);
     layout->setSpacing(2);
 
-    auto* name = new QLabel(asset_name_, compact_);
-    name->setObjectName(QStringLiteral("CompactNowPlaying"));
-    name->setAlignment(Qt::AlignCenter);
-    name->setMaximumHeight(18);
-    name->setAccessibleName(QStringLiteral("Practice item"));
-    layout->addWidget(name);
-
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(metronome_->compact_disc());
@@ -215,10 +227,24 @@ void TimerDialog::_build_compact()
     row->addWidget(compact_metronome_btn_);
     row->addSpacing(12);
 
+    auto* previous = make_compact_button(QStringLiteral("⏮"), QStringLiteral("CompactIconBtn"),
+                                         QStringLiteral("Previous playlist item"), compact_);
+    connect(previous, &QPushButton::clicked, this, [this] {
+        if (owner_)
+            owner_->navigate_from_timer(-1);
+    });
+    row->addWidget(previous);
     auto* reset = make_compact_button(QStringLiteral("↻"), QStringLiteral("CompactIconBtn"),
                                       QStringLiteral("Reset"), compact_);
     connect(reset, &QPushButton::clicked, this, &TimerDialog::reset_timer);
     row->addWidget(reset);
+    auto* next = make_compact_button(QStringLiteral("⏭"), QStringLiteral("CompactIconBtn"),
+                                     QStringLiteral("Next playlist item"), compact_);
+    connect(next, &QPushButton::clicked, this, [this] {
+        if (owner_)
+            owner_->navigate_from_timer(1);
+    });
+    row->addWidget(next);
     auto* back = make_compact_button(QStringLiteral("⬆"), QStringLiteral("CompactIconBtn"),
                                      QStringLiteral("Return to Playlist"), compact_);
     connect(back, &QPushButton::clicked, this, &TimerDialog::_switch_to_expanded);
@@ -226,6 +252,105 @@ void TimerDialog::_build_compact()
     row->addWidget(metronome_->volume_button());
 
     layout->addLayout(row);
+}
+
+// The layout button, the item's name and the notes button.
+void TimerDialog::_build_compact_top_row(std::unique_ptr<TickSource> scroll_ticks)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+
+    window_layout_btn_ = new QPushButton(QStringLiteral("💾"), compact_);
+    window_layout_btn_->setObjectName(QStringLiteral("WindowLayoutButton"));
+    window_layout_btn_->setFixedSize(18, 18);
+    window_layout_btn_->setAccessibleName(QStringLiteral("Window layout"));
+    window_layout_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_layout_btn_, &QPushButton::clicked, this, [this] {
+        if (owner_)
+            owner_->save_layout_from_timer();
+    });
+    connect(window_layout_btn_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) {
+                if (owner_)
+                    owner_->show_layout_menu_from_timer(window_layout_btn_->mapToGlobal(pos));
+            });
+    row->addWidget(window_layout_btn_);
+
+    compact_name_ = new ScrollingLabel(std::move(scroll_ticks), compact_);
+    compact_name_->setObjectName(QStringLiteral("CompactNowPlaying"));
+    compact_name_->setAlignment(Qt::AlignCenter);
+    compact_name_->setMaximumHeight(18);
+    compact_name_->setAccessibleName(QStringLiteral("Practice item"));
+    compact_name_->set_full_text(asset_name_);
+    row->addWidget(compact_name_, 1);
+
+    notes_btn_ = new HoverButton(QStringLiteral("🖊"), compact_);
+    notes_btn_->setObjectName(QStringLiteral("CompactBtn"));
+    notes_btn_->setFixedSize(COMPACT_BUTTON_SIZE, COMPACT_BUTTON_SIZE);
+    notes_btn_->setFocusPolicy(Qt::NoFocus);
+    notes_btn_->setAccessibleName(QStringLiteral("Notes"));
+    notes_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(notes_btn_, &HoverButton::hovered, this, &TimerDialog::_show_notes_tooltip);
+    connect(notes_btn_, &QPushButton::clicked, this, &TimerDialog::_edit_notes);
+    connect(notes_btn_, &QWidget::customContextMenuRequested, this, &TimerDialog::_edit_notes);
+    row->addWidget(notes_btn_);
+
+    static_cast<QBoxLayout*>(compact_->layout())->insertLayout(0, row);
+}
+
+void TimerDialog::_update_window_layout_button()
+{
+    bool saved = false;
+    if (playlist_item_id_ && owner_) {
+        try {
+            Store& store = owner_->store();
+            if (const auto item = item_reference(store, *playlist_item_id_))
+                saved = store.get_window_snapshot(item->type, item->id, QStringLiteral("default"))
+                            .has_value();
+        } catch (const std::exception& error) {
+            logging::console_print(QStringLiteral("Error updating window layout button: ") +
+                                   QString::fromUtf8(error.what()));
+        }
+    }
+    window_layout_btn_->setToolTip(saved ? QStringLiteral("Window layout saved (click to save "
+                                                          "again)")
+                                         : QStringLiteral("Save window layout"));
+    set_style_property(window_layout_btn_, "hasSnapshot",
+                       saved ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void TimerDialog::_show_notes_tooltip()
+{
+    if (!playlist_item_id_ || !owner_)
+        return;
+    try {
+        const std::optional<PlaylistItem> entry =
+            owner_->store().get_playlist_item(*playlist_item_id_);
+        const NotesTooltip tip = notes_tooltip(entry ? entry->notes : std::nullopt);
+        QToolTip::showText(QCursor::pos(), tip.text, notes_btn_, QRect(), tip.milliseconds);
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("Error showing notes tooltip: ") +
+                               QString::fromUtf8(error.what()));
+    }
+}
+
+void TimerDialog::_edit_notes()
+{
+    if (!playlist_item_id_ || !owner_)
+        return;
+    try {
+        Store& store = owner_->store();
+        const std::optional<PlaylistItem> entry = store.get_playlist_item(*playlist_item_id_);
+        if (!entry)
+            return;
+        auto* editor = new NotesEditor(store, entry->id, asset_name_, entry->notes, this);
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("Error opening notes editor: ") +
+                               QString::fromUtf8(error.what()));
+    }
 }
 
 void TimerDialog::_show_time(const QString& text, const QString& state)
@@ -426,6 +551,8 @@ void TimerDialog::_set_spin_minutes(int minutes)
 void TimerDialog::_switch_to_compact()
 {
     const bool was_compact = is_compact_;
+    if (!was_compact)
+        placement_->save(TimerForm::Expanded);
     is_compact_ = true;
     if (!was_compact && owner_)
         owner_->minimize_for_timer();
@@ -444,16 +571,19 @@ void TimerDialog::_switch_to_compact()
     show();
     raise();
     activateWindow();
+    if (!was_compact)
+        placement_->schedule_restore(TimerForm::Compact);
     setFocus();
 }
 
 void TimerDialog::_switch_to_expanded()
 {
-    is_compact_ = false;
     timer_->stop();
     if (owner_)
         owner_->return_from_timer();
+    // Closed while still compact, so that the compact form's position is the one saved.
     close();
+    is_compact_ = false;
 }
 
 // Closing pauses and silences: the values and settings stay for a timer that is shown again.
@@ -464,10 +594,13 @@ void TimerDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+// Every way of closing ends here: the close button and close() through closeEvent, Escape
+// through reject().
 void TimerDialog::done(int result)
 {
     timer_->stop();
     _stop_metronome();
+    placement_->save(_form());
     QDialog::done(result);
 }
 
@@ -492,6 +625,41 @@ void TimerDialog::enterEvent(QEnterEvent* event)
 {
     activateWindow();
     QDialog::enterEvent(event);
+}
+
+void TimerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!position_restored_ && !is_compact_) {
+        placement_->schedule_restore(TimerForm::Expanded);
+        position_restored_ = true;
+    }
+    raise();
+    activateWindow();
+}
+
+void TimerDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    drag_->window_moved();
+}
+
+void TimerDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (!is_compact_ || !drag_->press(event))
+        QDialog::mousePressEvent(event);
+}
+
+void TimerDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!is_compact_ || !drag_->move(event))
+        QDialog::mouseMoveEvent(event);
+}
+
+void TimerDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!is_compact_ || !drag_->release(event))
+        QDialog::mouseReleaseEvent(event);
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "audio/metronome_engine.h"
 #include "ui/timer/practice_timer.h"
 #include "ui/timer/timer_metronome.h"
+#include "ui/timer/timer_placement.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,6 +19,9 @@ class QWidget;
 namespace korvane {
 
 class ClickableLabel;
+class CompactDrag;
+class HoverButton;
+class ScrollingLabel;
 class TimerOwner;
 
 // What the timer window counts and plays with and where it stores what the user changes. Without a
@@ -29,6 +33,10 @@ struct TimerServices {
     std::unique_ptr<TickSource> ticks;          // used only with `clock`
     std::unique_ptr<MetronomeEngine> metronome; // none: one on PortAudio's default output
     TickSourceFactory metronome_ticks;          // beat poll and flash ends; none: precise QTimers
+    // The compact form's name scrolling and the delayed restore of the window's position;
+    // QTimer ones when absent.
+    std::unique_ptr<TickSource> scroll_ticks;
+    std::unique_ptr<TickSource> placement_ticks;
 };
 
 // The floating practice timer of one playlist entry: opened expanded, it lives in its compact
@@ -75,16 +83,27 @@ public:
     void _stop_metronome() { metronome_->stop(); }
     // Plays or silences the metronome alone, leaving the count as it is.
     void _toggle_compact_metronome_only();
+    // The window-layout button shows whether the item has a saved desktop layout.
+    void _update_window_layout_button();
+    void _show_notes_tooltip();
+    void _edit_notes();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void _build_expanded();
     void _build_compact();
+    void _build_compact_top_row(std::unique_ptr<TickSource> scroll_ticks);
+    TimerForm _form() const { return is_compact_ ? TimerForm::Compact : TimerForm::Expanded; }
     void _show_time(const QString& text, const QString& state);
     void _update_timer_button_icon();
     void _show_timer_mode_menu(const QPoint& pos);
@@ -100,12 +119,18 @@ private:
     std::unique_ptr<TimerMetronome> metronome_;
     bool metronome_enabled_ = false;
     bool is_compact_ = false;
+    bool position_restored_ = false;
+    std::unique_ptr<TimerPlacement> placement_;
+    CompactDrag* drag_ = nullptr;
 
     QWidget* expanded_ = nullptr;
     QSpinBox* spin_minutes_ = nullptr;
     QLabel* countdown_label_ = nullptr;
 
     QWidget* compact_ = nullptr;
+    QPushButton* window_layout_btn_ = nullptr;
+    ScrollingLabel* compact_name_ = nullptr;
+    HoverButton* notes_btn_ = nullptr;
     ClickableLabel* compact_mode_arrow_ = nullptr;
     ClickableLabel* compact_countdown_ = nullptr;
     QPushButton* compact_timer_only_btn_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/database/records.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,14 @@ public:
     virtual void minimize_for_timer() = 0;
     // The timer closes to return to the playlist: the window comes back to the front.
     virtual void return_from_timer() = 0;
+
+    // The timer's previous and next buttons (offset -1 or +1) and its window-layout button (a
+    // click saves the item's desktop layout, a right-click at `global_position` offers the
+    // layout menu). Until the practice window moves through entries and captures layouts, they
+    // do nothing.
+    virtual void navigate_from_timer(int /*offset*/) {}
+    virtual void save_layout_from_timer() {}
+    virtual void show_layout_menu_from_timer(const QPoint& /*global_position*/) {}
 };
 
 } // namespace korvane

@@ -13,11 +13,13 @@
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
+#include "ui/timer/timer_fakes.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -87,6 +89,7 @@ struct PracticeSession {
     qint64 daily = 0;
     qint64 weekly = 0;
     qint64 empty = 0;
+    CountingAlarm alarm;
     MetronomeEngine* engine = nullptr; // owned by the window
     std::unique_ptr<PracticeWindow> window;
 
@@ -133,6 +136,16 @@ struct PracticeSession {
         engine = metronome.get();
         window =
             std::make_unique<PracticeWindow>(db.store(), *window_manager, std::move(metronome));
+        // Timers that never wait or play.
+        window->set_timer_services([this] {
+            TimerServices services;
+            services.alarm = &alarm;
+            services.clock = &clock;
+            services.ticks = std::make_unique<ManualTicks>(clock);
+            services.scroll_ticks = std::make_unique<ManualTicks>(clock);
+            services.placement_ticks = std::make_unique<ManualTicks>(clock);
+            return services;
+        });
         return *window;
     }
 
@@ -234,6 +247,9 @@ private slots:
     void save_writes_everywhere();
     void duration_edit();
     void double_click_starts_with_the_stored_tempo();
+    void start_practice_opens_a_compact_timer_data();
+    void start_practice_opens_a_compact_timer();
+    void relaunch_resumes_or_replaces_the_timer();
     void removal_through_the_context_menu_data();
     void removal_through_the_context_menu();
     void notes_belong_to_the_asset_or_collection_data();
@@ -488,7 +504,82 @@ void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
     QCOMPARE(control_values(window), (QStringList{"25", "72", "3/4", "Eighth Notes"}));
     QVERIFY(!window.is_dirty());
     QCOMPARE(stored_state(session.db.store()), stored);
-    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Score")));
+    QVERIFY(window.timer_dialog());
+    QCOMPARE(window.timer_dialog()->bpm(), 72);
+    QCOMPARE(window.timer_dialog()->subdivision(), QStringLiteral("eighth"));
+}
+
+void TestPracticeWindow::start_practice_opens_a_compact_timer_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("settings");
+
+    QTest::newRow("asset") << 0 << "Score"
+                           << "25 72 eighth 3/4 countdown";
+    QTest::newRow("collection") << 1 << "Set"
+                                << "15 100 triplet 6/8 stopwatch";
+    QTest::newRow("asset gone") << 3 << "Practice Item"
+                                << "7 90 sixteenth 5/4 countdown";
+}
+
+void TestPracticeWindow::start_practice_opens_a_compact_timer()
+{
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(QString, settings);
+
+    PracticeSession session;
+    session.db->update_collection_timer_mode(session.set.id, "stopwatch");
+    PracticeWindow& window = session.open_daily(row);
+    window.metronome_play_button()->click();
+    window._on_start_practice_click();
+
+    TimerDialog* timer = window.timer_dialog();
+    QVERIFY(timer);
+    QCOMPARE(timer->playlist_item_id(), session.entry_id(session.daily, row));
+    QCOMPARE(timer->asset_name(), name);
+    QCOMPARE(QStringList(
+                 {QString::number(timer->timer().total_seconds() / 60),
+                  QString::number(timer->bpm()), timer->subdivision(), timer->time_signature(),
+                  timer->timer().timer_mode() == TimerMode::Countdown ? "countdown" : "stopwatch"})
+                 .join(u' '),
+             settings);
+    QVERIFY(timer->is_compact());
+    QVERIFY(timer->isVisible());
+    QVERIFY(!window.metronome_running());
+    QVERIFY(window.isMinimized());
+    // Its own top-level window: one with a parent would be minimised along with the practice
+    // window.
+    QVERIFY(!timer->parentWidget());
+    QCOMPARE(timer->windowType(), Qt::Window);
+    QVERIFY(timer->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+}
+
+// The entry's own timer comes back as it was left; another entry's replaces it, and the old one
+// is gone for good, so nothing of it can count or ring later.
+void TestPracticeWindow::relaunch_resumes_or_replaces_the_timer()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    QPointer<TimerDialog> first = window.timer_dialog();
+    first->_toggle_compact_timer(false);
+    first->close();
+    QVERIFY(!first->isVisible());
+    window.showNormal();
+
+    window._on_start_practice_click();
+    QVERIFY(window.isMinimized());
+    QCOMPARE(window.timer_dialog(), first.data());
+    QVERIFY(first->isVisible());
+    QVERIFY(first->is_compact());
+
+    session.select(1);
+    window._on_start_practice_click();
+    QVERIFY(first.isNull());
+    QVERIFY(window.timer_dialog());
+    QCOMPARE(window.timer_dialog()->playlist_item_id(), session.entry_id(session.daily, 1));
 }
 
 void TestPracticeWindow::removal_through_the_context_menu_data()

@@ -51,13 +51,14 @@ struct Rig {
     {
         auto made = std::make_unique<ManualTicks>(clock);
         ticks = made.get();
-        return TimerServices{
-            &owner,
-            &alarm,
-            &clock,
-            std::move(made),
-            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio)),
-            {}};
+        TimerServices services;
+        services.owner = &owner;
+        services.alarm = &alarm;
+        services.clock = &clock;
+        services.ticks = std::move(made);
+        services.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        return services;
     }
 
     // Lets time pass, each armed tick firing when due.
@@ -75,6 +76,14 @@ struct Rig {
     {
         const auto found = dialog.findChildren<T*>(name);
         return index < found.size() ? found.at(index) : nullptr;
+    }
+    QPushButton* icon_button(const QString& face)
+    {
+        for (auto* button : dialog.findChildren<QPushButton*>(QStringLiteral("CompactIconBtn"))) {
+            if (button->text() == face)
+                return button;
+        }
+        return nullptr;
     }
     QPushButton* timer_button() { return child<QPushButton>(QStringLiteral("CompactBtn"), 0); }
     QPushButton* metronome_button() { return child<QPushButton>(QStringLiteral("CompactBtn"), 1); }
@@ -110,7 +119,7 @@ void perform(Rig& rig, const QString& actions)
         else if (action == u"go+m")
             rig.metronome_button()->click();
         else if (action == u"reset")
-            rig.child<QPushButton>(QStringLiteral("CompactIconBtn"), 0)->click();
+            rig.icon_button(QStringLiteral("↻"))->click();
         else if (action == u"arrow")
             QTest::mouseClick(rig.mode_arrow(), Qt::LeftButton);
         else if (action.startsWith(u'+'))
@@ -147,9 +156,9 @@ private slots:
         for (QWidget* control : rig.dialog.findChildren<QWidget*>()) {
             if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QSpinBox*>(control) ||
                 (qobject_cast<QLabel*>(control) && !control->objectName().isEmpty()))
-                QVERIFY2(
-                    !control->accessibleName().isEmpty(),
-                    qPrintable(control->metaObject()->className() + u' ' + control->objectName()));
+                QVERIFY2(!control->accessibleName().isEmpty(),
+                         qPrintable(QString::fromLatin1(control->metaObject()->className()) + u' ' +
+                                    control->objectName()));
         }
         QCOMPARE(rig.timer_button()->size(), QSize(28, 28));
         QCOMPARE(rig.metronome_button()->size(), QSize(28, 28));
@@ -499,7 +508,7 @@ private slots:
         else if (route == u"escape")
             QTest::keyClick(&rig.dialog, Qt::Key_Escape);
         else
-            rig.child<QPushButton>(QStringLiteral("CompactIconBtn"), 1)->click();
+            rig.icon_button(QStringLiteral("⬆"))->click();
 
         QVERIFY(!rig.dialog.isVisible());
         QVERIFY(!rig.dialog.timer().is_running());

@@ -54,10 +54,15 @@ struct Rig {
         auto made =
             std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
         engine = made.get();
-        TimerServices services{
-            &owner, &alarm, &loop.clock, loop.make_ticks(), std::move(made), [this] {
-                return loop.make_ticks();
-            }};
+        TimerServices services;
+        services.owner = &owner;
+        services.alarm = &alarm;
+        services.clock = &loop.clock;
+        services.ticks = loop.make_ticks();
+        services.metronome = std::move(made);
+        services.metronome_ticks = [this] {
+            return loop.make_ticks();
+        };
         std::optional<qint64> entry_id;
         if (entry != Entry::None)
             entry_id = entry == Entry::Asset ? library.asset_entry : library.collection_entry;
