@@ -5,10 +5,13 @@
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 #include "ui/application/main_windows.h"
+#include "ui/library/library_window.h"
+#include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_window.h"
 #include "window_management/window_manager_factory.h"
 
 #include <QSettings>
+#include <QStackedWidget>
 
 using namespace korvane;
 
@@ -23,16 +26,21 @@ private slots:
 void TestMainWindows::steps_data()
 {
     QTest::addColumn<bool>("minimize_on_launch");
-    QTest::newRow("minimize on launch") << true;
-    QTest::newRow("leave other windows alone") << false;
+    QTest::addColumn<bool>("empty_library");
+    QTest::newRow("minimize on launch") << true << false;
+    QTest::newRow("leave other windows alone") << false << false;
+    QTest::newRow("empty library") << true << true;
 }
 
 void TestMainWindows::steps()
 {
     QFETCH(bool, minimize_on_launch);
+    QFETCH(bool, empty_library);
     prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::MINIMIZE_ON_LAUNCH,
                  minimize_on_launch);
     test::TemporaryStore library;
+    if (!empty_library)
+        library.store().add_asset(QStringLiteral("Etude"), QStringLiteral("https://example.org/e"));
     test::SimulatedSystem system(Platform::Other);
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter(clock);
@@ -52,11 +60,18 @@ void TestMainWindows::steps()
     windows.show_first();
 
     QWidget* practice = &windows.practice();
-    QVERIFY(practice->isVisible());
-    QCOMPARE(practice->windowTitle(), QStringLiteral("Korvane - Practice Session"));
-    QCOMPARE(onboarding_parents, QList<QWidget*>{practice});
+    LibraryWindow* library_window = &windows.library();
+    QWidget* first = empty_library ? static_cast<QWidget*>(library_window) : practice;
+    QVERIFY(first->isVisible());
+    QCOMPARE(practice->isVisible(), !empty_library);
+    QCOMPARE(library_window->isVisible(), empty_library);
+    if (empty_library) {
+        QCOMPARE(library_window->center_stack()->currentWidget(),
+                 library_window->welcome_panel()->parentWidget());
+    }
+    QCOMPARE(onboarding_parents, QList<QWidget*>{first});
     QVERIFY(update_parents.isEmpty()); // scheduled, not run at once
-    QTRY_COMPARE(update_parents, QList<QWidget*>{practice});
+    QTRY_COMPARE(update_parents, QList<QWidget*>{first});
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestMainWindows)
