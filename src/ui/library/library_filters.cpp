@@ -18,8 +18,7 @@ bool is_link(const QString& path, const std::optional<QString>& kind)
            path.startsWith(QLatin1String("https://"));
 }
 
-template <typename Record>
-QSet<qint64> ids_of(const std::vector<Record>& records)
+template <typename Record> QSet<qint64> ids_of(const std::vector<Record>& records)
 {
     QSet<qint64> ids;
     ids.reserve(static_cast<qsizetype>(records.size()));
@@ -57,8 +56,7 @@ FilteredIds filter_library(Store& store, const std::vector<Asset>& assets,
     FilteredIds kept;
     kept.assets.reserve(static_cast<qsizetype>(assets.size()));
     for (const Asset& asset : assets) {
-        if (!filters.search_text.isEmpty() &&
-            !asset.name.toLower().contains(filters.search_text))
+        if (!filters.search_text.isEmpty() && !asset.name.toLower().contains(filters.search_text))
             continue;
         if (!filters.file_type.isEmpty() &&
             !matches_file_type(asset.path, asset.kind, filters.file_type))

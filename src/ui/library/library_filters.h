@@ -19,7 +19,10 @@ struct LibraryFilters {
     QString file_type;   // empty (all), "url", or a lower-cased extension with its dot
     QStringList tags;    // sorted; a row must carry every one
 
-    bool active() const { return !search_text.isEmpty() || !file_type.isEmpty() || !tags.isEmpty(); }
+    bool active() const
+    {
+        return !search_text.isEmpty() || !file_type.isEmpty() || !tags.isEmpty();
+    }
     // "search: 'x' | type: .pdf | tags: a, b", the active parts only.
     QString describe() const;
 };

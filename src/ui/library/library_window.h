@@ -62,7 +62,10 @@ public:
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
-    void set_update_checker(std::function<void()> check_now) { check_updates_ = std::move(check_now); }
+    void set_update_checker(std::function<void()> check_now)
+    {
+        check_updates_ = std::move(check_now);
+    }
 
     // Recomputes the visible rows from the three filters and shows the table, or the welcome
     // panel while the library holds no asset. Callers that changed the library call it; store

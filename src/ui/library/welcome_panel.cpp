@@ -73,9 +73,9 @@ WelcomePanel::WelcomePanel(QWidget* parent)
                                               "or click <b>Add Files</b> above."),
                                this));
     steps->addWidget(make_label(QStringLiteral("\u2192"), "WelcomeStepArrow", this));
-    steps->addWidget(make_step(QStringLiteral("2"), QStringLiteral("Build a Playlist"),
-                               QStringLiteral("Create a playlist<br>and<br>drag your files into it."),
-                               this));
+    steps->addWidget(
+        make_step(QStringLiteral("2"), QStringLiteral("Build a Playlist"),
+                  QStringLiteral("Create a playlist<br>and<br>drag your files into it."), this));
     steps->addWidget(make_label(QStringLiteral("\u2192"), "WelcomeStepArrow", this));
     steps->addWidget(make_step(QStringLiteral("3"), QStringLiteral("Start Practising"),
                                QStringLiteral("Open the <b>Practice</b> window to run<br>timed "

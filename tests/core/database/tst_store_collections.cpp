@@ -196,8 +196,8 @@ void TestStoreCollections::playlists_and_member_counts()
     store.delete_asset(a);
     QStringList members;
     for (const CollectionMemberPath& member : store.collection_member_paths())
-        members << QStringLiteral("%1 %2 %3").arg(member.collection_id).arg(member.path,
-                                                                           *member.kind);
+        members
+            << QStringLiteral("%1 %2 %3").arg(member.collection_id).arg(member.path, *member.kind);
     members.sort();
     QStringList expected{QStringLiteral("%1 https://example.org/b url").arg(one),
                          QStringLiteral("%1 https://example.org/b url").arg(two)};

@@ -50,9 +50,15 @@ void TestMainWindows::steps()
     QList<QWidget*> onboarding_parents;
     QList<QWidget*> update_parents;
     StartupSteps steps;
-    steps.minimize_other_windows = [&] { ++minimized; };
-    steps.show_accessibility_onboarding = [&](QWidget* parent) { onboarding_parents << parent; };
-    steps.check_for_updates = [&](QWidget* parent) { update_parents << parent; };
+    steps.minimize_other_windows = [&] {
+        ++minimized;
+    };
+    steps.show_accessibility_onboarding = [&](QWidget* parent) {
+        onboarding_parents << parent;
+    };
+    steps.check_for_updates = [&](QWidget* parent) {
+        update_parents << parent;
+    };
     steps.update_check_delay = std::chrono::milliseconds(0);
 
     MainWindows windows(library.store(), *manager, steps);
