@@ -6,6 +6,11 @@ import subprocess
 from xdesktop import HarnessError, WAIT_SECONDS
 
 PRACTICE_WINDOW_TITLE = "Korvane - Practice Session"
+LIBRARY_WINDOW_TITLE = "Korvane - Library"
+# The blue of the welcome panel's step numbers and buttons (and of the tool bar's navigation
+# button, which the count leaves out by starting below the tool bar).
+WELCOME_BLUE = "#3b82f6"
+TOOLBAR_BOTTOM = 120
 
 
 def executable(variable):
@@ -30,3 +35,11 @@ def make_demo_library(desktop):
 
 def start_korvane(desktop, library, name="korvane"):
     return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name)
+
+
+def welcome_step_pixels(desktop, png_path):
+    """How many pixels below the tool bar of a window's screenshot have the welcome panel's blue."""
+    count = desktop.run("convert", png_path, "-crop", f"+0+{TOOLBAR_BOTTOM}", "+repage",
+                        "-fill", "black", "+opaque", WELCOME_BLUE, "-fill", "white",
+                        "-opaque", WELCOME_BLUE, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(count)

@@ -131,10 +131,13 @@ void LibraryWindow::_build_menus_and_toolbar()
     toolbar->setFloatable(false);
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(toolbar->addAction(QStringLiteral("Add Files")), &QAction::triggered, this,
-            &LibraryWindow::on_add_files);
-    connect(toolbar->addAction(QStringLiteral("Add URL")), &QAction::triggered, this,
-            &LibraryWindow::on_add_url);
+    QAction* add_files = toolbar->addAction(QStringLiteral("Add Files"));
+    add_files->setShortcut(QKeySequence::Open);
+    connect(add_files, &QAction::triggered, this, &LibraryWindow::on_add_files);
+    // Ctrl+L, as a browser's address field: where a web address is typed.
+    QAction* add_url = toolbar->addAction(QStringLiteral("Add URL"));
+    add_url->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(add_url, &QAction::triggered, this, &LibraryWindow::on_add_url);
     add_toolbar_spacer(toolbar);
     toolbar->addSeparator();
     QAction* practice = toolbar->addAction(QStringLiteral("Return to Practice"));

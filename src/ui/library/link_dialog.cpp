@@ -159,6 +159,9 @@ AddUrlWithInputDialog::AddUrlWithInputDialog(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(url_edit_, &QLineEdit::textChanged, this, &AddUrlWithInputDialog::_on_url_changed);
+    // Emptying the name hands it back to the suggestion.
+    connect(name_edit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { name_typed_ = !text.isEmpty(); });
     url_edit_->setFocus();
 }
 
@@ -194,12 +197,13 @@ void AddUrlWithInputDialog::_on_url_changed(const QString& text)
     add_button_->setEnabled(acceptable);
     // The hint explains a disabled button; an empty field needs no explanation.
     hint_label_->setVisible(!url.isEmpty() && !acceptable);
-    // A name that is there, typed or suggested, is never replaced.
-    if (!url.isEmpty() && name_edit_->text().isEmpty()) {
-        const QString suggestion = _suggest_name_from_url(url);
-        if (!suggestion.isEmpty())
-            name_edit_->setText(suggestion);
-    }
+    // The suggestion follows the link as it is typed, until the user writes a name of their own;
+    // a cleared link leaves the name as it is.
+    if (url.isEmpty() || name_typed_)
+        return;
+    const QString suggestion = _suggest_name_from_url(url);
+    if (!suggestion.isEmpty())
+        name_edit_->setText(suggestion);
 }
 
 } // namespace korvane

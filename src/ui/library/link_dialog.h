@@ -19,8 +19,9 @@ QString _suggest_name_from_url(const QString& url);
 // Whether the text, trimmed, is an address the library accepts as a web link.
 bool is_acceptable_link(const QString& text);
 
-// "Add URL" of the library's tool bar: asks for a web address and a name for it. "Add to Library"
-// is enabled only for an address the library takes as a web link; anything else shows why.
+// "Add URL" of the library's tool bar: asks for a web address and a name for it, suggesting a
+// name from the address until the user types one. "Add to Library" is enabled only for an address
+// the library takes as a web link; anything else shows why.
 class AddUrlWithInputDialog : public QDialog {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ private:
     QLineEdit* name_edit_ = nullptr;
     QLabel* hint_label_ = nullptr;
     QPushButton* add_button_ = nullptr;
+    bool name_typed_ = false; // the user wrote the name; suggestions leave it alone
 };
 
 } // namespace korvane

@@ -21,6 +21,7 @@ class TestMainWindows : public QObject {
 private slots:
     void steps_data();
     void steps();
+    void windows_reach_each_other();
 };
 
 void TestMainWindows::steps_data()
@@ -78,6 +79,41 @@ void TestMainWindows::steps()
     QCOMPARE(onboarding_parents, QList<QWidget*>{first});
     QVERIFY(update_parents.isEmpty()); // scheduled, not run at once
     QTRY_COMPARE(update_parents, QList<QWidget*>{first});
+}
+
+void TestMainWindows::windows_reach_each_other()
+{
+    test::TemporaryStore library;
+    library->add_asset(QStringLiteral("Etude"), QStringLiteral("https://example.org/e"));
+    const qint64 playlist = library->create_playlist(QStringLiteral("Warm-up")).id;
+    test::SimulatedSystem system(Platform::Other);
+    test::SimulatedClock clock;
+    test::SimulatedWaiter waiter(clock);
+    const auto manager = make_window_manager({system, clock, waiter});
+    MainWindows windows(library.store(), *manager, StartupSteps{});
+    windows.show_first();
+    PracticeWindow& practice = windows.practice();
+    LibraryWindow& library_window = windows.library();
+    practice._load_playlist(playlist);
+
+    const auto action = [](QWidget& window, const QString& text) -> QAction* {
+        for (QAction* candidate : window.findChildren<QAction*>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QAction* library_action = action(practice, QStringLiteral("Library"));
+    QVERIFY(library_action && library_action->isEnabled());
+    library_action->trigger();
+    QVERIFY(library_window.isVisible());
+    QCOMPARE(library_window.current_playlist_id(), playlist);
+
+    action(library_window, QStringLiteral("Return to Practice"))->trigger();
+    QVERIFY(!library_window.isVisible());
+    QVERIFY(practice.isVisible());
+    QVERIFY(!practice.isMinimized());
+    QCOMPARE(practice.current_playlist_id(), playlist);
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestMainWindows)

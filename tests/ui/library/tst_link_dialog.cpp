@@ -20,7 +20,7 @@ private slots:
     void suggested_name();
     void only_web_links_can_be_added_data();
     void only_web_links_can_be_added();
-    void name_follows_the_first_link();
+    void name_follows_the_link_until_typed();
     void ask_returns_trimmed_link_and_name();
 };
 
@@ -103,17 +103,26 @@ void TestLinkDialog::only_web_links_can_be_added()
     QCOMPARE(dialog.result() == QDialog::Accepted, enabled);
 }
 
-void TestLinkDialog::name_follows_the_first_link()
+void TestLinkDialog::name_follows_the_link_until_typed()
 {
     AddUrlWithInputDialog dialog;
-    dialog.url_edit()->setText(QStringLiteral("https://example.com/autumn-leaves"));
+    // Typed character by character, the name ends as the whole link suggests.
+    QTest::keyClicks(dialog.url_edit(), QStringLiteral("https://example.com/autumn-leaves"));
     QCOMPARE(dialog.name_edit()->text(), QStringLiteral("Autumn Leaves"));
-    // A name already there is never replaced, and clearing the link leaves it.
-    dialog.url_edit()->setText(QStringLiteral("https://example.com/blue-bossa"));
-    QCOMPARE(dialog.name_edit()->text(), QStringLiteral("Autumn Leaves"));
+    // Clearing the link leaves the name.
     dialog.url_edit()->clear();
     QCOMPARE(dialog.name_edit()->text(), QStringLiteral("Autumn Leaves"));
     QVERIFY(!dialog.add_button()->isEnabled());
+
+    // A name the user typed is never replaced; emptying it lets suggestions in again.
+    dialog.name_edit()->clear();
+    QTest::keyClicks(dialog.name_edit(), QStringLiteral("My Tune"));
+    dialog.url_edit()->setText(QStringLiteral("https://example.com/blue-bossa"));
+    QCOMPARE(dialog.name_edit()->text(), QStringLiteral("My Tune"));
+    dialog.name_edit()->selectAll();
+    QTest::keyClick(dialog.name_edit(), Qt::Key_Delete);
+    dialog.url_edit()->setText(QStringLiteral("https://example.com/solar"));
+    QCOMPARE(dialog.name_edit()->text(), QStringLiteral("Solar"));
 }
 
 void TestLinkDialog::ask_returns_trimmed_link_and_name()
