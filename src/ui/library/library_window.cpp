@@ -118,6 +118,15 @@ LibraryWindow::~LibraryWindow() = default;
 
 void LibraryWindow::_build_menus_and_toolbar()
 {
+    QMenu* preferences = menuBar()->addMenu(QStringLiteral("Preferences"));
+    preferences_action_ = preferences->addAction(QString::fromUtf8("Preferences\u2026"));
+    preferences_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    preferences_action_->setMenuRole(QAction::PreferencesRole);
+    preferences_action_->setEnabled(false); // until a settings dialog is linked
+    connect(preferences_action_, &QAction::triggered, this, [this] {
+        if (open_settings_)
+            open_settings_();
+    });
     build_help_menu(
         this, [this] { show_quick_start(); },
         [this] {
@@ -264,7 +273,8 @@ void LibraryWindow::_connect_signals()
             &LibraryWindow::on_file_type_changed);
     connect(tag_filter_, &TagFilterWidget::filter_changed, this,
             &LibraryWindow::on_tag_filter_changed);
-    connect(playlist_list_, &QListView::clicked, this, &LibraryWindow::_on_playlist_selected);
+    connect(playlist_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &LibraryWindow::_on_playlist_selected);
     search_box_->installEventFilter(this);
 }
 
@@ -525,7 +535,6 @@ void LibraryWindow::show_library(std::optional<qint64> playlist_id)
             const QModelIndex index = playlist_model_->index(row, 0);
             if (playlist_model_->playlist_at(row)->id == *playlist_id) {
                 playlist_list_->setCurrentIndex(index);
-                _on_playlist_selected(index);
                 break;
             }
         }
@@ -564,6 +573,12 @@ void LibraryWindow::_return_to_practice()
         practice_window_->activateWindow();
     }
     hide();
+}
+
+void LibraryWindow::set_settings_opener(std::function<void()> open_settings)
+{
+    open_settings_ = std::move(open_settings);
+    preferences_action_->setEnabled(bool(open_settings_));
 }
 
 void LibraryWindow::_status(const QString& text, int milliseconds)

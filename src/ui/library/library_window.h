@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,8 @@ public:
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
+    // The settings dialog, which the practice window shows.
+    void set_settings_opener(std::function<void()> open_settings);
     void set_update_checker(std::function<void()> check_now)
     {
         check_updates_ = std::move(check_now);
@@ -135,10 +138,12 @@ private:
     ImportReview review_import_;
     ItemOpener open_item_;
     std::function<void()> check_updates_;
+    std::function<void()> open_settings_;
 
     LibraryFilters filters_;
     std::optional<qint64> current_playlist_id_;
 
+    QAction* preferences_action_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QListView* playlist_list_ = nullptr;
     PlaylistListModel* playlist_model_ = nullptr;
