@@ -1,6 +1,6 @@
 // The library window: its filters and their status texts, the welcome panel, the file-type
 // choices, adding files and links, opening items, the collection tab, failed reads and writes,
-// and accessible names.
+// accessible names and the saved window state.
 
 #include "ui/library/library_window.h"
 
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -141,6 +142,7 @@ private slots:
     void store_failures_in_commands();
     void store_failure_in_background_step();
     void every_control_has_an_accessible_name();
+    void size_and_splitter_come_back_after_hiding();
 };
 
 void TestLibraryWindow::filters_data()
@@ -512,6 +514,30 @@ void TestLibraryWindow::every_control_has_an_accessible_name()
             unnamed << QString::fromLatin1(widget->metaObject()->className());
     }
     QCOMPARE(unnamed, QStringList());
+}
+
+void TestLibraryWindow::size_and_splitter_come_back_after_hiding()
+{
+    Library library;
+    QByteArray splitter_state;
+    QSize size;
+    {
+        LibraryWindow window(library.db.store());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(700, 500);
+        size = window.size(); // no smaller than the window's minimum
+        auto* splitter = window.findChild<QSplitter*>();
+        splitter->setSizes({150, 300, 250});
+        splitter_state = splitter->saveState();
+        window.hide(); // as returning to practice does
+    }
+    LibraryWindow again(library.db.store());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(size != QSize(LibraryWindow::DEFAULT_WIDTH, LibraryWindow::DEFAULT_HEIGHT));
+    QCOMPARE(again.size(), size);
+    QCOMPARE(again.findChild<QSplitter*>()->saveState(), splitter_state);
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestLibraryWindow)
