@@ -282,8 +282,12 @@ void LibraryWindow::_connect_signals()
 
 void LibraryWindow::apply_all_filters()
 {
+    _apply_filters(store_.list_assets());
+}
+
+void LibraryWindow::_apply_filters(const std::vector<Asset>& assets)
+{
     // Each table is read once; the model is handed the same records.
-    const std::vector<Asset> assets = store_.list_assets();
     const std::vector<Collection> collections = store_.list_collections();
     if (filters_.active()) {
         FilteredIds kept = filter_library(store_, assets, collections, filters_);
@@ -306,7 +310,8 @@ void LibraryWindow::apply_all_filters()
 
 void LibraryWindow::refresh_file_types()
 {
-    const FileTypes types = file_types_of(store_.list_assets());
+    const std::vector<Asset> assets = store_.list_assets();
+    const FileTypes types = file_types_of(assets);
     const QString remembered = file_type_combo_->currentData().toString();
     {
         // One application of the filters below, not one per entry added.
@@ -324,7 +329,7 @@ void LibraryWindow::refresh_file_types()
         file_type_combo_->setCurrentIndex(std::max(index, 0));
     }
     filters_.file_type = file_type_combo_->currentData().toString();
-    apply_all_filters();
+    _apply_filters(assets);
 }
 
 void LibraryWindow::on_search_changed(const QString& text)

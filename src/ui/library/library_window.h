@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/records.h"
 #include "core/utils/open_item.h"
 #include "ui/library/library_filters.h"
 #include "ui/models/library_row.h"
@@ -120,6 +121,7 @@ private:
     QWidget* _build_items_pane();
     void _connect_signals();
 
+    void _apply_filters(const std::vector<Asset>& assets);
     // A filter the user changed: failures are shown in the error box.
     void _apply_filters_for_user();
     void _update_center_stack(bool library_empty);
