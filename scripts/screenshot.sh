@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Korvane where needed and writes screenshots of its practice window and of the compact
-# timer that "Start Practice" brings up, on a fresh demo library on a private virtual X display:
-# your display, home and libraries are not touched.
+# Builds Korvane where needed and writes screenshots of its practice and library windows and of
+# the compact timer that "Start Practice" brings up on a fresh demo library, and of the library
+# window on an empty one, each on a private virtual X display: your display, home and libraries
+# are not touched.
 # Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -9,6 +9,11 @@ from xdesktop import HarnessError, WAIT_SECONDS
 PRACTICE_WINDOW_TITLE = "Korvane - Practice Session"
 # Where the toolbar's "Start Practice" button is, in the practice window's own coordinates.
 START_PRACTICE_BUTTON = (80, 36)
+LIBRARY_WINDOW_TITLE = "Korvane - Library"
+# The blue of the welcome panel's step numbers and buttons (and of the tool bar's navigation
+# button, which the count leaves out by starting below the tool bar).
+WELCOME_BLUE = "#3b82f6"
+TOOLBAR_BOTTOM = 120
 
 
 def executable(variable):
@@ -56,3 +61,9 @@ def start_practice(desktop, korvane, practice_window, entry_name):
     desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
                 "click", "1")
     return desktop.find_window(timer_title(entry_name), korvane)
+def welcome_step_pixels(desktop, png_path):
+    """How many pixels below the tool bar of a window's screenshot have the welcome panel's blue."""
+    count = desktop.run("convert", png_path, "-crop", f"+0+{TOOLBAR_BOTTOM}", "+repage",
+                        "-fill", "black", "+opaque", WELCOME_BLUE, "-fill", "white",
+                        "-opaque", WELCOME_BLUE, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(count)

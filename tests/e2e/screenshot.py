@@ -1,32 +1,64 @@
 #!/usr/bin/env python3
-"""Writes practice-window.png and compact-timer.png into the folder given: Korvane's practice
-window on a fresh demo library, and the compact timer that "Start Practice" brings up, on a
-private virtual desktop. KORVANE_EXECUTABLE and KORVANE_DEMO_LIBRARY name the
-built programs (scripts/screenshot.sh sets them)."""
+"""Writes into the folder given: practice-window.png and library-window.png, Korvane's two main
+windows on a fresh demo library, compact-timer.png, the compact timer that "Start Practice"
+brings up, and library-welcome.png, the library window on an empty library, each on a private
+virtual desktop. KORVANE_EXECUTABLE and KORVANE_DEMO_LIBRARY name the built programs
+(scripts/screenshot.sh sets them)."""
 
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from korvane_run import (PRACTICE_WINDOW_TITLE, make_demo_library, open_playlist_at_start,  # noqa: E402
-                         start_korvane, start_practice)
+from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E402
+                         TOOLBAR_BOTTOM, WELCOME_BLUE, make_demo_library,
+                         open_playlist_at_start, start_korvane, start_practice)
 from xdesktop import VirtualDesktop  # noqa: E402
+
+
+def click_library_button(desktop, window):
+    """Clicks the practice window's "Library" button: the right end of the blue navigation
+    buttons in its tool bar."""
+    shot = desktop.path("practice-toolbar.png")
+    desktop.run("import", "-window", str(window), shot)
+    # The bounding box of the tool bar's blue pixels: its size and its offset.
+    box = desktop.run("convert", shot, "-crop", f"10000x{TOOLBAR_BOTTOM}+0+0", "+repage",
+                      "-fill", "black", "+opaque", WELCOME_BLUE, "-fill", "white", "-opaque",
+                      WELCOME_BLUE, "-trim", "-format", "%w %h %X %Y", "info:")
+    width, height, x, y = (int(value) for value in box.split())
+    desktop.run("xdotool", "mousemove", "--window", str(window),
+                str(int(x) + width - 12), str(int(y) + height // 2), "click", "1")
 
 
 def main(output_folder):
     os.makedirs(output_folder, exist_ok=True)
     with VirtualDesktop() as desktop:
+        korvane = start_korvane(desktop, make_demo_library(desktop))
+        practice = desktop.find_window(PRACTICE_WINDOW_TITLE, korvane)
+        png = os.path.join(output_folder, "practice-window.png")
+        desktop.screenshot(practice, png)
+        print(png)
+        click_library_button(desktop, practice)
+        library = desktop.find_window(LIBRARY_WINDOW_TITLE, korvane)
+        png = os.path.join(output_folder, "library-window.png")
+        desktop.screenshot(library, png)
+        print(png)
+    with VirtualDesktop() as desktop:
         library = make_demo_library(desktop)
         open_playlist_at_start(desktop, library, "Warm-up")
         korvane = start_korvane(desktop, library)
-        window = desktop.find_window(PRACTICE_WINDOW_TITLE, korvane)
-        png = os.path.join(output_folder, "practice-window.png")
-        desktop.screenshot(window, png)
-        print(png)
-        timer = start_practice(desktop, korvane, window, "Technique")
+        practice = desktop.find_window(PRACTICE_WINDOW_TITLE, korvane)
+        timer = start_practice(desktop, korvane, practice, "Technique")
         png = os.path.join(output_folder, "compact-timer.png")
         desktop.screenshot(timer, png)
+        print(png)
+    with VirtualDesktop() as desktop:
+        empty = desktop.path("library", "empty.sqlite3")
+        os.makedirs(os.path.dirname(empty))
+        korvane = start_korvane(desktop, empty)
+        library = desktop.find_window(LIBRARY_WINDOW_TITLE, korvane)
+        png = os.path.join(output_folder, "library-welcome.png")
+        desktop.screenshot(library, png)
         print(png)
 
 

@@ -80,6 +80,13 @@ struct AppLaunchIdentity {
     std::optional<QDateTime> last_confirmed_at;
 };
 
+// The path and kind of one member asset of a collection (the library's file-type filter).
+struct CollectionMemberPath {
+    qint64 collection_id = 0;
+    QString path;
+    std::optional<QString> kind;
+};
+
 struct TagDefinition {
     qint64 id = 0;
     QString name;

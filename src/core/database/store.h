@@ -74,6 +74,9 @@ public:
     QStringList get_collection_playlists(qint64 collection_id);
     // Number of members of every collection that has any, in one query (the library table).
     QHash<qint64, int> collection_member_counts();
+    // Path and kind of every member of every collection, in one join; members whose asset is
+    // gone are left out.
+    std::vector<CollectionMemberPath> collection_member_paths();
     void update_collection_practice_time(qint64 collection_id, int minutes);
     void update_collection_metronome(qint64 collection_id, int bpm, const QString& subdivision);
     void update_collection_notes(qint64 collection_id, const QString& notes);

@@ -157,6 +157,20 @@ QHash<qint64, int> Store::collection_member_counts()
     return counts;
 }
 
+std::vector<CollectionMemberPath> Store::collection_member_paths()
+{
+    Session s = read_session();
+    SQLite::Statement read =
+        s.query("SELECT collection_items.collection_id, assets.path, assets.kind "
+                "FROM collection_items JOIN assets ON assets.id = collection_items.asset_id");
+    std::vector<CollectionMemberPath> members;
+    while (read.executeStep()) {
+        members.push_back({read.getColumn(0).getInt64(), sql::text(read.getColumn(1)),
+                           sql::optional_text(read.getColumn(2))});
+    }
+    return members;
+}
+
 void Store::update_collection_practice_time(qint64 collection_id, int minutes)
 {
     Session s = session();

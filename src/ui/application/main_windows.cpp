@@ -1,6 +1,8 @@
 #include "ui/application/main_windows.h"
 
+#include "core/database/store.h"
 #include "core/preferences.h"
+#include "ui/library/library_window.h"
 #include "ui/practice/practice_window.h"
 
 #include <QPointer>
@@ -14,20 +16,33 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
 {
     if (prefs::read(prefs::MINIMIZE_ON_LAUNCH) && steps_.minimize_other_windows)
         steps_.minimize_other_windows();
+    library_ = std::make_unique<LibraryWindow>(store_);
     practice_ = std::make_unique<PracticeWindow>(store_, window_manager);
+    library_->set_practice_window(practice_.get());
+    practice_->set_library_link(library_.get());
 }
 
 MainWindows::~MainWindows() = default;
 
 void MainWindows::show_first()
 {
-    // The library window, shown first for an empty library, joins here when it exists.
-    practice_->show();
+    QWidget* first = practice_.get();
+    if (store_.count_assets() == 0) {
+        first = library_.get();
+        library_->show();
+        library_->raise();
+        library_->activateWindow();
+    } else {
+        practice_->show();
+    }
     if (steps_.show_accessibility_onboarding)
-        steps_.show_accessibility_onboarding(practice_.get());
+        steps_.show_accessibility_onboarding(first);
     if (steps_.check_for_updates) {
-        QTimer::singleShot(steps_.update_check_delay, practice_.get(),
-                           [this] { steps_.check_for_updates(practice_.get()); });
+        // The onboarding may have let the user add material meanwhile.
+        QWidget* primary = store_.count_assets() > 0 ? static_cast<QWidget*>(practice_.get())
+                                                     : static_cast<QWidget*>(library_.get());
+        QTimer::singleShot(steps_.update_check_delay, primary,
+                           [this, primary] { steps_.check_for_updates(primary); });
     }
 }
 

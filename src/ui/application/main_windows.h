@@ -8,6 +8,7 @@ class QWidget;
 
 namespace korvane {
 
+class LibraryWindow;
 class PracticeWindow;
 class Store;
 class WindowManager;
@@ -30,15 +31,18 @@ public:
     MainWindows(Store& store, WindowManager& window_manager, StartupSteps steps);
     ~MainWindows();
 
-    // Shows the window a user starts in, then runs the onboarding and schedules the update
-    // check.
+    // Shows the window a user starts in (the library window, with its welcome panel, while the
+    // library holds no asset; the practice window otherwise), then runs the onboarding over it
+    // and schedules the update check.
     void show_first();
 
+    LibraryWindow& library() { return *library_; }
     PracticeWindow& practice() { return *practice_; }
 
 private:
     Store& store_;
     StartupSteps steps_;
+    std::unique_ptr<LibraryWindow> library_;
     std::unique_ptr<PracticeWindow> practice_;
 };
 

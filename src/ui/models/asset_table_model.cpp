@@ -71,13 +71,21 @@ AssetTableModel::AssetTableModel(Store& store, QObject* parent)
 
 void AssetTableModel::refresh(IdFilter filtered_asset_ids, IdFilter filtered_collection_ids)
 {
+    refresh(store_.list_assets(), store_.list_collections(), std::move(filtered_asset_ids),
+            std::move(filtered_collection_ids));
+}
+
+void AssetTableModel::refresh(const std::vector<Asset>& assets,
+                              const std::vector<Collection>& collections,
+                              IdFilter filtered_asset_ids, IdFilter filtered_collection_ids)
+{
     beginResetModel();
     filtered_asset_ids_ = std::move(filtered_asset_ids);
     filtered_collection_ids_ = std::move(filtered_collection_ids);
     asset_tooltips_.clear();
     collection_tooltips_.clear();
     try {
-        items_ = _read_rows();
+        items_ = _read_rows(assets, collections);
     } catch (...) {
         items_.clear();
         endResetModel();
@@ -86,11 +94,9 @@ void AssetTableModel::refresh(IdFilter filtered_asset_ids, IdFilter filtered_col
     endResetModel();
 }
 
-std::vector<LibraryRow> AssetTableModel::_read_rows()
+std::vector<LibraryRow> AssetTableModel::_read_rows(const std::vector<Asset>& assets,
+                                                    const std::vector<Collection>& collections)
 {
-    const std::vector<Asset> assets = store_.list_assets();
-    const std::vector<Collection> collections = store_.list_collections();
-
     std::vector<LibraryRow> rows;
     rows.reserve(assets.size() + collections.size());
     for (const Asset& asset : assets) {

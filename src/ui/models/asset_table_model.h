@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/records.h"
 #include "ui/models/library_row.h"
 
 #include <QAbstractTableModel>
@@ -28,6 +29,10 @@ public:
 
     void refresh(IdFilter filtered_asset_ids = std::nullopt,
                  IdFilter filtered_collection_ids = std::nullopt);
+    // The same from records the caller has just read, so that a caller that filters them reads
+    // each table once.
+    void refresh(const std::vector<Asset>& assets, const std::vector<Collection>& collections,
+                 IdFilter filtered_asset_ids, IdFilter filtered_collection_ids);
 
     std::optional<LibraryRow> item_at(int row) const;
     bool is_collection(int row) const;
@@ -41,7 +46,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    std::vector<LibraryRow> _read_rows();
+    std::vector<LibraryRow> _read_rows(const std::vector<Asset>& assets,
+                                       const std::vector<Collection>& collections);
     QHash<qint64, int> _member_counts();
     QVariant _display(const LibraryRow& row, int column) const;
     QVariant _tooltip(const LibraryRow& row, int column) const;

@@ -192,6 +192,17 @@ void TestStoreCollections::playlists_and_member_counts()
     QCOMPARE(counts.size(), 2);
     QCOMPARE(counts.value(two), 2);
     QCOMPARE(counts.value(one), 1);
+
+    store.delete_asset(a);
+    QStringList members;
+    for (const CollectionMemberPath& member : store.collection_member_paths())
+        members
+            << QStringLiteral("%1 %2 %3").arg(member.collection_id).arg(member.path, *member.kind);
+    members.sort();
+    QStringList expected{QStringLiteral("%1 https://example.org/b url").arg(one),
+                         QStringLiteral("%1 https://example.org/b url").arg(two)};
+    expected.sort();
+    QCOMPARE(members, expected);
 }
 
 void TestStoreCollections::defaults_pushed_into_collection_entries()

@@ -5,10 +5,13 @@
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 #include "ui/application/main_windows.h"
+#include "ui/library/library_window.h"
+#include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_window.h"
 #include "window_management/window_manager_factory.h"
 
 #include <QSettings>
+#include <QStackedWidget>
 
 using namespace korvane;
 
@@ -18,21 +21,27 @@ class TestMainWindows : public QObject {
 private slots:
     void steps_data();
     void steps();
+    void windows_reach_each_other();
 };
 
 void TestMainWindows::steps_data()
 {
     QTest::addColumn<bool>("minimize_on_launch");
-    QTest::newRow("minimize on launch") << true;
-    QTest::newRow("leave other windows alone") << false;
+    QTest::addColumn<bool>("empty_library");
+    QTest::newRow("minimize on launch") << true << false;
+    QTest::newRow("leave other windows alone") << false << false;
+    QTest::newRow("empty library") << true << true;
 }
 
 void TestMainWindows::steps()
 {
     QFETCH(bool, minimize_on_launch);
+    QFETCH(bool, empty_library);
     prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::MINIMIZE_ON_LAUNCH,
                  minimize_on_launch);
     test::TemporaryStore library;
+    if (!empty_library)
+        library.store().add_asset(QStringLiteral("Etude"), QStringLiteral("https://example.org/e"));
     test::SimulatedSystem system(Platform::Other);
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter(clock);
@@ -42,9 +51,15 @@ void TestMainWindows::steps()
     QList<QWidget*> onboarding_parents;
     QList<QWidget*> update_parents;
     StartupSteps steps;
-    steps.minimize_other_windows = [&] { ++minimized; };
-    steps.show_accessibility_onboarding = [&](QWidget* parent) { onboarding_parents << parent; };
-    steps.check_for_updates = [&](QWidget* parent) { update_parents << parent; };
+    steps.minimize_other_windows = [&] {
+        ++minimized;
+    };
+    steps.show_accessibility_onboarding = [&](QWidget* parent) {
+        onboarding_parents << parent;
+    };
+    steps.check_for_updates = [&](QWidget* parent) {
+        update_parents << parent;
+    };
     steps.update_check_delay = std::chrono::milliseconds(0);
 
     MainWindows windows(library.store(), *manager, steps);
@@ -52,11 +67,53 @@ void TestMainWindows::steps()
     windows.show_first();
 
     QWidget* practice = &windows.practice();
-    QVERIFY(practice->isVisible());
-    QCOMPARE(practice->windowTitle(), QStringLiteral("Korvane - Practice Session"));
-    QCOMPARE(onboarding_parents, QList<QWidget*>{practice});
+    LibraryWindow* library_window = &windows.library();
+    QWidget* first = empty_library ? static_cast<QWidget*>(library_window) : practice;
+    QVERIFY(first->isVisible());
+    QCOMPARE(practice->isVisible(), !empty_library);
+    QCOMPARE(library_window->isVisible(), empty_library);
+    if (empty_library) {
+        QCOMPARE(library_window->center_stack()->currentWidget(),
+                 library_window->welcome_panel()->parentWidget());
+    }
+    QCOMPARE(onboarding_parents, QList<QWidget*>{first});
     QVERIFY(update_parents.isEmpty()); // scheduled, not run at once
-    QTRY_COMPARE(update_parents, QList<QWidget*>{practice});
+    QTRY_COMPARE(update_parents, QList<QWidget*>{first});
+}
+
+void TestMainWindows::windows_reach_each_other()
+{
+    test::TemporaryStore library;
+    library->add_asset(QStringLiteral("Etude"), QStringLiteral("https://example.org/e"));
+    const qint64 playlist = library->create_playlist(QStringLiteral("Warm-up")).id;
+    test::SimulatedSystem system(Platform::Other);
+    test::SimulatedClock clock;
+    test::SimulatedWaiter waiter(clock);
+    const auto manager = make_window_manager({system, clock, waiter});
+    MainWindows windows(library.store(), *manager, StartupSteps{});
+    windows.show_first();
+    PracticeWindow& practice = windows.practice();
+    LibraryWindow& library_window = windows.library();
+    practice._load_playlist(playlist);
+
+    const auto action = [](QWidget& window, const QString& text) -> QAction* {
+        for (QAction* candidate : window.findChildren<QAction*>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QAction* library_action = action(practice, QStringLiteral("Library"));
+    QVERIFY(library_action && library_action->isEnabled());
+    library_action->trigger();
+    QVERIFY(library_window.isVisible());
+    QCOMPARE(library_window.current_playlist_id(), playlist);
+
+    action(library_window, QStringLiteral("Return to Practice"))->trigger();
+    QVERIFY(!library_window.isVisible());
+    QVERIFY(practice.isVisible());
+    QVERIFY(!practice.isMinimized());
+    QCOMPARE(practice.current_playlist_id(), playlist);
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestMainWindows)

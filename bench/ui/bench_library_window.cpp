@@ -1,0 +1,120 @@
+// The library window at 20,000 assets and 500 collections of 20 members, a tenth of the assets
+// tagged "song": one keystroke in the search field, a change of the type filter, a tag toggled
+// (each through the model reset), and opening the window up to its first paint.
+
+#include "bench_main.h"
+#include "core/database/store.h"
+#include "ui/library/library_window.h"
+#include "ui/library/tag_filter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int ASSET_COUNT = 20000;
+constexpr int COLLECTION_COUNT = 500;
+constexpr int MEMBERS_PER_COLLECTION = 20;
+
+test::TemporaryStore& large_library()
+{
+    static std::unique_ptr<test::TemporaryStore> library = [] {
+        auto db = std::make_unique<test::TemporaryStore>();
+        Session s = db->store().session();
+        for (int i = 0; i < ASSET_COUNT; ++i) {
+            const bool link = i % 10 == 0;
+            const bool audio = i % 10 == 5;
+            const QString name = QStringLiteral("%1 Piece %2").arg(QChar(u'A' + i % 26)).arg(i);
+            s.exec("INSERT INTO assets (name, path, kind) VALUES (?, ?, ?)", name,
+                   link    ? QStringLiteral("https://example.org/%1").arg(i)
+                   : audio ? QStringLiteral("/library/%1.mp3").arg(i)
+                           : QStringLiteral("/library/%1.pdf").arg(i),
+                   link    ? QStringLiteral("url")
+                   : audio ? QStringLiteral("audio/mpeg")
+                           : QStringLiteral("application/pdf"));
+            if (i % 10 == 3)
+                s.exec("INSERT INTO asset_tags (asset_id, tag_name) VALUES (?, 'song')", i + 1);
+        }
+        for (int c = 1; c <= COLLECTION_COUNT; ++c) {
+            s.exec("INSERT INTO collections (name) VALUES (?)",
+                   QStringLiteral("Collection %1").arg(c));
+            for (int m = 0; m < MEMBERS_PER_COLLECTION; ++m)
+                s.exec("INSERT INTO collection_items (collection_id, asset_id, position) "
+                       "VALUES (?, ?, ?)",
+                       c, (c * 37 + m * 101) % ASSET_COUNT + 1, m);
+        }
+        s.commit();
+        return db;
+    }();
+    return *library;
+}
+
+// Alternates between two texts so that every iteration is a change.
+void search_keystroke(benchmark::State& state)
+{
+    LibraryWindow window(large_library().store());
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        window.search_box()->setText(longer ? QStringLiteral("piece 1") : QStringLiteral("piece "));
+    }
+}
+BENCHMARK(search_keystroke)->Unit(benchmark::kMillisecond);
+
+void type_filter(benchmark::State& state)
+{
+    LibraryWindow window(large_library().store());
+    QComboBox* types = window.file_type_combo();
+    const int pdf = types->findData(QStringLiteral(".pdf"));
+    const int mp3 = types->findData(QStringLiteral(".mp3"));
+    bool use_pdf = false;
+    for (auto _ : state) {
+        use_pdf = !use_pdf;
+        types->setCurrentIndex(use_pdf ? pdf : mp3);
+    }
+}
+BENCHMARK(type_filter)->Unit(benchmark::kMillisecond);
+
+void tag_toggle(benchmark::State& state)
+{
+    LibraryWindow window(large_library().store());
+    QAction* song = nullptr;
+    for (QAction* action : window.tag_filter()->menu()->actions()) {
+        if (action->isCheckable() && action->text().endsWith(QStringLiteral("Song")))
+            song = action;
+    }
+    for (auto _ : state)
+        song->trigger();
+}
+BENCHMARK(tag_toggle)->Unit(benchmark::kMillisecond);
+
+// Construction, show, and the events up to the table's first paint.
+void open_window(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LibraryWindow window(large_library().store());
+        window.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.asset_table()->viewport()->grab());
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(open_window)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::run_benchmarks<QApplication>(argc, argv, [] { large_library(); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/database/records.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What the library window's three filters keep, computed from records read once per change.
+namespace korvane {
+
+class Store;
+
+struct LibraryFilters {
+    QString search_text; // trimmed and lower-cased; empty: no search
+    QString file_type;   // empty (all), "url", or a lower-cased extension with its dot
+    QStringList tags;    // sorted; a row must carry every one
+
+    bool active() const
+    {
+        return !search_text.isEmpty() || !file_type.isEmpty() || !tags.isEmpty();
+    }
+    // "search: 'x' | type: .pdf | tags: a, b", the active parts only.
+    QString describe() const;
+};
+
+struct FilteredIds {
+    QSet<qint64> assets;
+    QSet<qint64> collections;
+};
+
+// Whether an asset with this path and kind is of the file type ("url" or an extension). Web links
+// count for an extension too when their address ends in it.
+bool matches_file_type(const QString& path, const std::optional<QString>& kind,
+                       const QString& file_type);
+
+// The rows that pass every active filter. Reads collection members (one query, only with a file
+// type) and the tagged rows (one query per tag) from the store; store errors reach the caller.
+FilteredIds filter_library(Store& store, const std::vector<Asset>& assets,
+                           const std::vector<Collection>& collections,
+                           const LibraryFilters& filters);
+
+// The file types the library offers to filter by.
+struct FileTypes {
+    bool links = false;
+    QStringList extensions; // sorted, lower-cased, with the dot; from files only
+};
+FileTypes file_types_of(const std::vector<Asset>& assets);
+
+} // namespace korvane

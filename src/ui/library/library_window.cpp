@@ -1,0 +1,636 @@
+#include "ui/library/library_window.h"
+
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/utils/default_apps.h"
+#include "core/utils/paths.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/help/help_menu.h"
+#include "ui/library/link_dialog.h"
+#include "ui/library/tag_filter.h"
+#include "ui/library/welcome_panel.h"
+#include "ui/models/asset_table_model.h"
+#include "ui/models/collection_items_model.h"
+#include "ui/models/playlist_items_model.h"
+#include "ui/models/playlist_list_model.h"
+#include "ui/practice/practice_window.h"
+#include "ui/screen/screen_geometry.h"
+#include "ui/style/style.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+enum CenterPage { WelcomePage = 0, TablePage = 1 };
+enum ItemsTab { PlaylistItemsTab = 0, CollectionItemsTab = 1 };
+
+const QString NO_COLLECTION = QStringLiteral("Collection: \u2014");
+
+QString error_text(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QLabel* section_title(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("SectionTitle"));
+    return label;
+}
+
+AppMapping to_app_mapping(const QVariantMap& map)
+{
+    AppMapping mapping;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        mapping[it.key()] = it.value().toString();
+    return mapping;
+}
+
+} // namespace
+
+LibraryWindow::LibraryWindow(Store& store, QWidget* parent)
+    : QMainWindow(parent)
+    , store_(store)
+    , settings_(prefs::open_scope(prefs::scope::LIBRARY_WINDOW))
+    , choose_files_([](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add Files"));
+    })
+    , ask_link_(&AddUrlWithInputDialog::ask)
+    , review_import_([](QWidget*, const std::vector<LibraryRow>&) { return true; })
+    , open_item_(&open_in_default_app)
+{
+    setWindowTitle(QStringLiteral("Korvane - Library"));
+    resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+
+    _build_menus_and_toolbar();
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->addWidget(_build_playlists_pane());
+    splitter_->addWidget(_build_library_pane());
+    splitter_->addWidget(_build_items_pane());
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({200, 600, 300});
+    setCentralWidget(splitter_);
+    statusBar()->setAccessibleName(QStringLiteral("Status"));
+    _connect_signals();
+
+    // Builds the type choices and applies the filters once; a library that cannot be read
+    // leaves an empty table and a console line.
+    try {
+        refresh_file_types();
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not read the library: %1").arg(error_text(error)));
+        _update_center_stack(false);
+    }
+}
+
+LibraryWindow::~LibraryWindow() = default;
+
+void LibraryWindow::_build_menus_and_toolbar()
+{
+    QMenu* preferences = menuBar()->addMenu(QStringLiteral("Preferences"));
+    preferences_action_ = preferences->addAction(QString::fromUtf8("Preferences\u2026"));
+    preferences_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    preferences_action_->setMenuRole(QAction::PreferencesRole);
+    preferences_action_->setEnabled(false); // until a settings dialog is linked
+    connect(preferences_action_, &QAction::triggered, this, [this] {
+        if (open_settings_)
+            open_settings_();
+    });
+    build_help_menu(
+        this, [this] { show_quick_start(); },
+        [this] {
+            if (check_updates_)
+                check_updates_();
+        });
+
+    auto* toolbar = addToolBar(QStringLiteral("Library"));
+    toolbar->setObjectName(QStringLiteral("MainToolbar"));
+    toolbar->setMovable(true);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(16, 16));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction* add_files = toolbar->addAction(QStringLiteral("Add Files"));
+    add_files->setShortcut(QKeySequence::Open);
+    connect(add_files, &QAction::triggered, this, &LibraryWindow::on_add_files);
+    // Ctrl+L, as a browser's address field: where a web address is typed.
+    QAction* add_url = toolbar->addAction(QStringLiteral("Add URL"));
+    add_url->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(add_url, &QAction::triggered, this, &LibraryWindow::on_add_url);
+    add_toolbar_spacer(toolbar);
+    toolbar->addSeparator();
+    QAction* practice = toolbar->addAction(QStringLiteral("Return to Practice"));
+    connect(practice, &QAction::triggered, this, &LibraryWindow::_return_to_practice);
+    if (QWidget* button = toolbar->widgetForAction(practice))
+        button->setObjectName(QStringLiteral("NavButton"));
+}
+
+QWidget* LibraryWindow::_build_playlists_pane()
+{
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    apply_standard_margins(layout, 8, 8);
+    layout->addWidget(section_title(QStringLiteral("Playlists"), pane));
+    playlist_model_ = new PlaylistListModel(store_, false, this);
+    playlist_list_ = new QListView(pane);
+    playlist_list_->setAccessibleName(QStringLiteral("Playlists"));
+    playlist_list_->setModel(playlist_model_);
+    playlist_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(playlist_list_, 1);
+    return pane;
+}
+
+QWidget* LibraryWindow::_build_library_pane()
+{
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    apply_standard_margins(layout, 8, 8);
+    layout->addWidget(section_title(QStringLiteral("Library"), pane));
+
+    auto* filter_bar = new QHBoxLayout;
+    search_box_ = new QLineEdit(pane);
+    search_box_->setAccessibleName(QStringLiteral("Search library"));
+    search_box_->setPlaceholderText(QStringLiteral("Search library..."));
+    search_box_->setClearButtonEnabled(true);
+    filter_bar->addWidget(search_box_, 2);
+    auto* type_label = new QLabel(QStringLiteral("Type:"), pane);
+    filter_bar->addWidget(type_label);
+    file_type_combo_ = new QComboBox(pane);
+    file_type_combo_->setAccessibleName(QStringLiteral("File type"));
+    file_type_combo_->setMinimumWidth(150);
+    file_type_combo_->addItem(QStringLiteral("All File Types"), QString());
+    type_label->setBuddy(file_type_combo_);
+    filter_bar->addWidget(file_type_combo_, 1);
+    filter_bar->addWidget(new QLabel(QStringLiteral("Tags:"), pane));
+    tag_filter_ = new TagFilterWidget(store_, pane, false);
+    filter_bar->addWidget(tag_filter_, 1);
+    layout->addLayout(filter_bar);
+
+    center_stack_ = new QStackedWidget(pane);
+    auto* welcome_page = new QWidget(center_stack_);
+    auto* welcome_layout = new QVBoxLayout(welcome_page);
+    welcome_panel_ = new WelcomePanel(welcome_page);
+    welcome_layout->addWidget(welcome_panel_, 0, Qt::AlignCenter);
+    center_stack_->insertWidget(WelcomePage, welcome_page);
+
+    asset_model_ = new AssetTableModel(store_, this);
+    asset_table_ = new QTableView(center_stack_);
+    asset_table_->setAccessibleName(QStringLiteral("Library items"));
+    asset_table_->setModel(asset_model_);
+    asset_table_->setAlternatingRowColors(true);
+    asset_table_->setIconSize(QSize(16, 16));
+    asset_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    asset_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    asset_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    asset_table_->verticalHeader()->setVisible(false);
+    QHeaderView* header = asset_table_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 80);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Fixed);
+    header->resizeSection(2, 80);
+    // Newest first until the user sorts by a column.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    asset_table_->setSortingEnabled(true);
+    center_stack_->insertWidget(TablePage, asset_table_);
+    layout->addWidget(center_stack_, 1);
+    return pane;
+}
+
+QWidget* LibraryWindow::_build_items_pane()
+{
+    items_tab_widget_ = new QTabWidget(this);
+    items_tab_widget_->setAccessibleName(QStringLiteral("Items"));
+
+    auto* playlist_page = new QWidget(items_tab_widget_);
+    auto* playlist_layout = new QVBoxLayout(playlist_page);
+    apply_standard_margins(playlist_layout, 8, 8);
+    lbl_pl_ = new QLabel(QStringLiteral("Playlist: \u2014"), playlist_page);
+    playlist_layout->addWidget(lbl_pl_);
+    pl_items_model_ = new PlaylistItemsModel(store_, std::nullopt, this);
+    auto* playlist_items = new QListView(playlist_page);
+    playlist_items->setAccessibleName(QStringLiteral("Playlist items"));
+    playlist_items->setModel(pl_items_model_);
+    playlist_layout->addWidget(playlist_items, 1);
+    items_tab_widget_->insertTab(PlaylistItemsTab, playlist_page, QStringLiteral("Playlist Items"));
+
+    auto* collection_page = new QWidget(items_tab_widget_);
+    auto* collection_layout = new QVBoxLayout(collection_page);
+    apply_standard_margins(collection_layout, 8, 8);
+    lbl_col_ = new QLabel(NO_COLLECTION, collection_page);
+    collection_layout->addWidget(lbl_col_);
+    collection_items_model_ = new CollectionItemsModel(store_, std::nullopt, this);
+    auto* collection_items = new QListView(collection_page);
+    collection_items->setAccessibleName(QStringLiteral("Collection items"));
+    collection_items->setModel(collection_items_model_);
+    collection_layout->addWidget(collection_items, 1);
+    items_tab_widget_->insertTab(CollectionItemsTab, collection_page,
+                                 QStringLiteral("Collection Items"));
+    items_tab_widget_->setTabEnabled(CollectionItemsTab, false);
+    return items_tab_widget_;
+}
+
+void LibraryWindow::_connect_signals()
+{
+    connect(welcome_panel_, &WelcomePanel::add_files_requested, this, &LibraryWindow::on_add_files);
+    connect(welcome_panel_, &WelcomePanel::open_practice_requested, this,
+            &LibraryWindow::_return_to_practice);
+    connect(asset_table_, &QTableView::doubleClicked, this, &LibraryWindow::on_open_selected);
+    connect(asset_table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LibraryWindow::_on_library_selection_changed);
+    connect(search_box_, &QLineEdit::textChanged, this, &LibraryWindow::on_search_changed);
+    connect(file_type_combo_, &QComboBox::currentIndexChanged, this,
+            &LibraryWindow::on_file_type_changed);
+    connect(tag_filter_, &TagFilterWidget::filter_changed, this,
+            &LibraryWindow::on_tag_filter_changed);
+    connect(playlist_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &LibraryWindow::_on_playlist_selected);
+    search_box_->installEventFilter(this);
+}
+
+// --- Filters -----------------------------------------------------------------------------------
+
+void LibraryWindow::apply_all_filters()
+{
+    _apply_filters(store_.list_assets());
+}
+
+void LibraryWindow::_apply_filters(const std::vector<Asset>& assets)
+{
+    // Each table is read once; the model is handed the same records.
+    const std::vector<Collection> collections = store_.list_collections();
+    if (filters_.active()) {
+        FilteredIds kept = filter_library(store_, assets, collections, filters_);
+        const qsizetype files = kept.assets.size();
+        const qsizetype sets = kept.collections.size();
+        asset_model_->refresh(assets, collections, std::move(kept.assets),
+                              std::move(kept.collections));
+        _status(QStringLiteral("Showing %1 item(s) (%2 files, %3 collections) - %4")
+                    .arg(files + sets)
+                    .arg(files)
+                    .arg(sets)
+                    .arg(filters_.describe()),
+                4000);
+    } else {
+        asset_model_->refresh(assets, collections, std::nullopt, std::nullopt);
+        _status(QStringLiteral("Showing all items"), 2000);
+    }
+    _update_center_stack(assets.empty());
+}
+
+void LibraryWindow::refresh_file_types()
+{
+    const std::vector<Asset> assets = store_.list_assets();
+    const FileTypes types = file_types_of(assets);
+    const QString remembered = file_type_combo_->currentData().toString();
+    {
+        // One application of the filters below, not one per entry added.
+        const QSignalBlocker blocker(file_type_combo_);
+        file_type_combo_->clear();
+        file_type_combo_->addItem(QStringLiteral("All File Types"), QString());
+        if (types.links)
+            file_type_combo_->addItem(QStringLiteral("URLs"), QStringLiteral("url"));
+        for (const QString& extension : types.extensions) {
+            file_type_combo_->addItem(
+                QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
+                extension);
+        }
+        const int index = remembered.isEmpty() ? -1 : file_type_combo_->findData(remembered);
+        file_type_combo_->setCurrentIndex(std::max(index, 0));
+    }
+    filters_.file_type = file_type_combo_->currentData().toString();
+    _apply_filters(assets);
+}
+
+void LibraryWindow::on_search_changed(const QString& text)
+{
+    filters_.search_text = text.trimmed().toLower();
+    _apply_filters_for_user();
+}
+
+void LibraryWindow::on_file_type_changed(int index)
+{
+    filters_.file_type = index < 0 ? QString() : file_type_combo_->itemData(index).toString();
+    _apply_filters_for_user();
+}
+
+void LibraryWindow::on_tag_filter_changed(const QStringList& active_tag_names)
+{
+    filters_.tags = active_tag_names;
+    _apply_filters_for_user();
+}
+
+void LibraryWindow::_apply_filters_for_user()
+{
+    try {
+        apply_all_filters();
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Filtering Library"),
+                       QStringLiteral("The library could not be read:"), error_text(error));
+    }
+}
+
+void LibraryWindow::_update_center_stack(bool library_empty)
+{
+    center_stack_->setCurrentIndex(library_empty ? WelcomePage : TablePage);
+}
+
+// --- Adding material ---------------------------------------------------------------------------
+
+void LibraryWindow::on_add_files()
+{
+    const QStringList paths = choose_files_(this);
+    if (!paths.isEmpty())
+        _import_files(paths);
+}
+
+void LibraryWindow::on_files_dropped(const QStringList& paths)
+{
+    _import_files(paths);
+}
+
+void LibraryWindow::_import_files(const QStringList& paths)
+{
+    try {
+        const std::vector<Asset> created = store_.add_assets(paths);
+        if (created.empty()) {
+            _status(QStringLiteral("No new files added (files may already exist)"), 3000);
+            return;
+        }
+        std::vector<LibraryRow> rows;
+        for (const Asset& asset : created) {
+            LibraryRow row;
+            row.id = asset.id;
+            row.name = asset.name;
+            row.type = QStringLiteral("asset");
+            rows.push_back(std::move(row));
+        }
+        if (!review_import_(this, rows)) {
+            for (const Asset& asset : created)
+                store_.delete_asset(asset.id);
+            _status(QStringLiteral("Import cancelled"), 3000);
+            return;
+        }
+        refresh_file_types();
+        _status(QStringLiteral("Added %1 file(s)").arg(created.size()), 3000);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Adding Files"),
+                       QStringLiteral("An error occurred while adding files:"), error_text(error));
+        _status(QStringLiteral("Error adding files"), 3000);
+    }
+}
+
+void LibraryWindow::on_add_url()
+{
+    const auto [url, name] = ask_link_(this);
+    if (url.isEmpty() || name.isEmpty() || !is_acceptable_link(url))
+        return;
+    try {
+        store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
+        apply_all_filters();
+        _status(QStringLiteral("Added URL: %1").arg(name), 3000);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Adding URL"),
+                       QStringLiteral("An error occurred while adding URL:"), error_text(error));
+        _status(QStringLiteral("Error adding URL"), 3000);
+    }
+}
+
+// --- Opening items -----------------------------------------------------------------------------
+
+void LibraryWindow::on_open_selected()
+{
+    QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList failures;
+    for (const QModelIndex& index : selected) {
+        const std::optional<LibraryRow> row = asset_model_->item_at(index.row());
+        if (!row)
+            continue;
+        if (row->is_collection()) {
+            QMessageBox::information(
+                this, QStringLiteral("Collection Item"),
+                QStringLiteral("'%1' is a collection. Add it to a playlist to practice with it.")
+                    .arg(row->name));
+            continue;
+        }
+        const QString path = row->path.value_or(QString());
+        if (!is_web_link(path)) {
+            const QFileInfo file(path);
+            if (!file.exists()) {
+                failures << QStringLiteral("File not found: %1").arg(row->name);
+                continue;
+            }
+            if (!file.isReadable()) {
+                failures << QStringLiteral("Permission denied: %1").arg(row->name);
+                continue;
+            }
+        }
+        try {
+            const OpenResult result = open_item_(path, _app_for_path(path));
+            if (!result.success) {
+                failures << QStringLiteral("Error opening %1: %2")
+                                .arg(row->name, result.error.value_or(QStringLiteral("unknown")));
+            }
+        } catch (const std::exception& error) {
+            failures << QStringLiteral("Error opening %1: %2").arg(row->name, error_text(error));
+        }
+    }
+    if (!failures.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Error Opening Files"),
+                             QStringLiteral("Some files could not be opened:\n\n") +
+                                 failures.join(u'\n'));
+    }
+}
+
+std::optional<QString> LibraryWindow::_app_for_path(const QString& path) const
+{
+    if (!practice_window_)
+        return std::nullopt;
+    return get_default_app_for_file(path, practice_window_->app_mapping(),
+                                    to_app_mapping(practice_window_->locked_apps()));
+}
+
+// --- Panes -------------------------------------------------------------------------------------
+
+void LibraryWindow::_on_playlist_selected(const QModelIndex& index)
+{
+    const std::optional<Playlist> playlist = playlist_model_->playlist_at(index.row());
+    if (!playlist)
+        return;
+    current_playlist_id_ = playlist->id;
+    lbl_pl_->setText(QStringLiteral("Playlist: %1").arg(playlist->name));
+    try {
+        pl_items_model_->set_playlist(playlist->id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Loading Playlist"),
+                       QStringLiteral("The playlist could not be read:"), error_text(error));
+    }
+}
+
+void LibraryWindow::_on_library_selection_changed()
+{
+    const QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        try {
+            collection_items_model_->set_collection(std::nullopt);
+        } catch (const std::exception& error) {
+            logging::console_print(QStringLiteral("[KVA] Could not clear the collection items: %1")
+                                       .arg(error_text(error)));
+        }
+        lbl_col_->setText(NO_COLLECTION);
+        items_tab_widget_->setTabEnabled(CollectionItemsTab, false);
+        return;
+    }
+    // One selected file or several rows keep the collection shown last: it is the one that
+    // "Add to Collection" adds to.
+    if (selected.size() != 1)
+        return;
+    const std::optional<LibraryRow> row = asset_model_->item_at(selected.first().row());
+    if (!row || !row->is_collection())
+        return;
+    try {
+        collection_items_model_->set_collection(row->id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Loading Collection"),
+                       QStringLiteral("The collection could not be read:"), error_text(error));
+        return;
+    }
+    lbl_col_->setText(QStringLiteral("Collection: %1").arg(row->name));
+    items_tab_widget_->setTabEnabled(CollectionItemsTab, true);
+}
+
+// --- Window ------------------------------------------------------------------------------------
+
+void LibraryWindow::show_library(std::optional<qint64> playlist_id)
+{
+    if (playlist_id) {
+        for (int row = 0; row < playlist_model_->rowCount(); ++row) {
+            const QModelIndex index = playlist_model_->index(row, 0);
+            if (playlist_model_->playlist_at(row)->id == *playlist_id) {
+                playlist_list_->setCurrentIndex(index);
+                break;
+            }
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void LibraryWindow::refresh_playlists()
+{
+    try {
+        playlist_model_->refresh();
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not read the playlists: %1").arg(error_text(error)));
+    }
+}
+
+void LibraryWindow::show_quick_start()
+{
+    show();
+    raise();
+    activateWindow();
+    // Until the next filter application brings the table back.
+    center_stack_->setCurrentIndex(WelcomePage);
+}
+
+void LibraryWindow::_return_to_practice()
+{
+    if (practice_window_) {
+        if (current_playlist_id_)
+            practice_window_->_load_playlist(*current_playlist_id_, true);
+        practice_window_->showNormal();
+        practice_window_->raise();
+        practice_window_->activateWindow();
+    }
+    hide();
+}
+
+void LibraryWindow::set_settings_opener(std::function<void()> open_settings)
+{
+    open_settings_ = std::move(open_settings);
+    preferences_action_->setEnabled(bool(open_settings_));
+}
+
+void LibraryWindow::_status(const QString& text, int milliseconds)
+{
+    statusBar()->showMessage(text, milliseconds);
+}
+
+void LibraryWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    const QByteArray geometry = prefs::read_bytes(*settings_, prefs::LIBRARY_WINDOW_GEOMETRY);
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+        ensure_geometry_on_screen(this, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    }
+    const QByteArray splitter = prefs::read_bytes(*settings_, prefs::LIBRARY_SPLITTER_STATE);
+    if (!splitter.isEmpty())
+        splitter_->restoreState(splitter);
+}
+
+void LibraryWindow::hideEvent(QHideEvent* event)
+{
+    prefs::write(*settings_, prefs::LIBRARY_WINDOW_GEOMETRY, saveGeometry());
+    prefs::write(*settings_, prefs::LIBRARY_SPLITTER_STATE, splitter_->saveState());
+    settings_->sync();
+    QMainWindow::hideEvent(event);
+}
+
+void LibraryWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Closing the library closes the program; the practice window's own close saves its state.
+    if (practice_window_)
+        practice_window_->close();
+    else
+        QCoreApplication::quit();
+}
+
+bool LibraryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Style rules that depend on focus are looked at again.
+    if (watched == search_box_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        search_box_->style()->unpolish(search_box_);
+        search_box_->style()->polish(search_box_);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace korvane

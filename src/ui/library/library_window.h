@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/database/records.h"
+#include "core/utils/open_item.h"
+#include "ui/library/library_filters.h"
+#include "ui/models/library_row.h"
+#include "ui/practice/library_link.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QSettings;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+
+namespace korvane {
+
+class AssetTableModel;
+class CollectionItemsModel;
+class PlaylistItemsModel;
+class PlaylistListModel;
+class PracticeWindow;
+class Store;
+class TagFilterWidget;
+class WelcomePanel;
+
+// The window for managing practice material: every file, web link and collection of the
+// library, filtered by search text, file type and tags; adding files and links; opening items.
+class LibraryWindow : public QMainWindow, public LibraryLink {
+    Q_OBJECT
+
+public:
+    static constexpr int DEFAULT_WIDTH = 1100;
+    static constexpr int DEFAULT_HEIGHT = 700;
+
+    // The files to import, chosen by the user; empty when cancelled.
+    using FileChooser = std::function<QStringList(QWidget* parent)>;
+    // A web link and its name, or two empty texts when cancelled.
+    using LinkAsker = std::function<std::pair<QString, QString>(QWidget* parent)>;
+    // Shows freshly imported assets for review; false cancels the import.
+    using ImportReview = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
+    using ItemOpener =
+        std::function<OpenResult(const QString& path, const std::optional<QString>& app)>;
+
+    explicit LibraryWindow(Store& store, QWidget* parent = nullptr);
+    ~LibraryWindow() override;
+
+    // Links and seams set after construction.
+    void set_practice_window(PracticeWindow* practice) { practice_window_ = practice; }
+    void set_file_chooser(FileChooser chooser) { choose_files_ = std::move(chooser); }
+    void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
+    void set_import_review(ImportReview review) { review_import_ = std::move(review); }
+    void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
+    // The settings dialog, which the practice window shows.
+    void set_settings_opener(std::function<void()> open_settings);
+    void set_update_checker(std::function<void()> check_now)
+    {
+        check_updates_ = std::move(check_now);
+    }
+
+    // Recomputes the visible rows from the three filters and shows the table, or the welcome
+    // panel while the library holds no asset. Callers that changed the library call it; store
+    // errors reach them.
+    void apply_all_filters();
+    // Rebuilds the file-type choices from the library, keeping the chosen one when it is still
+    // offered; the filters are applied with the final choice. Store errors reach the caller.
+    void refresh_file_types();
+
+    void on_search_changed(const QString& text);
+    void on_file_type_changed(int index);
+    void on_tag_filter_changed(const QStringList& active_tag_names);
+    void on_add_files();
+    void on_files_dropped(const QStringList& paths);
+    void on_add_url();
+    void on_open_selected();
+
+    const LibraryFilters& filters() const { return filters_; }
+    std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
+
+    // LibraryLink
+    void show_library(std::optional<qint64> playlist_id) override;
+    void refresh_playlists() override;
+    void show_quick_start() override;
+    void hide_library() override { hide(); }
+
+    QLineEdit* search_box() const { return search_box_; }
+    QComboBox* file_type_combo() const { return file_type_combo_; }
+    TagFilterWidget* tag_filter() const { return tag_filter_; }
+    WelcomePanel* welcome_panel() const { return welcome_panel_; }
+    QStackedWidget* center_stack() const { return center_stack_; }
+    QTableView* asset_table() const { return asset_table_; }
+    AssetTableModel* asset_model() const { return asset_model_; }
+    QListView* playlist_list() const { return playlist_list_; }
+    QTabWidget* items_tab_widget() const { return items_tab_widget_; }
+    QLabel* lbl_col() const { return lbl_col_; }
+    CollectionItemsModel* collection_items_model() const { return collection_items_model_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _build_menus_and_toolbar();
+    QWidget* _build_playlists_pane();
+    QWidget* _build_library_pane();
+    QWidget* _build_items_pane();
+    void _connect_signals();
+
+    void _apply_filters(const std::vector<Asset>& assets);
+    // A filter the user changed: failures are shown in the error box.
+    void _apply_filters_for_user();
+    void _update_center_stack(bool library_empty);
+    void _import_files(const QStringList& paths);
+    std::optional<QString> _app_for_path(const QString& path) const;
+    void _on_playlist_selected(const QModelIndex& index);
+    void _on_library_selection_changed();
+    void _return_to_practice();
+    void _status(const QString& text, int milliseconds);
+
+    Store& store_;
+    std::unique_ptr<QSettings> settings_;
+    PracticeWindow* practice_window_ = nullptr;
+    FileChooser choose_files_;
+    LinkAsker ask_link_;
+    ImportReview review_import_;
+    ItemOpener open_item_;
+    std::function<void()> check_updates_;
+    std::function<void()> open_settings_;
+
+    LibraryFilters filters_;
+    std::optional<qint64> current_playlist_id_;
+
+    QAction* preferences_action_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QListView* playlist_list_ = nullptr;
+    PlaylistListModel* playlist_model_ = nullptr;
+    QLineEdit* search_box_ = nullptr;
+    QComboBox* file_type_combo_ = nullptr;
+    TagFilterWidget* tag_filter_ = nullptr;
+    QStackedWidget* center_stack_ = nullptr;
+    WelcomePanel* welcome_panel_ = nullptr;
+    QTableView* asset_table_ = nullptr;
+    AssetTableModel* asset_model_ = nullptr;
+    QTabWidget* items_tab_widget_ = nullptr;
+    QLabel* lbl_pl_ = nullptr;
+    PlaylistItemsModel* pl_items_model_ = nullptr;
+    QLabel* lbl_col_ = nullptr;
+    CollectionItemsModel* collection_items_model_ = nullptr;
+};
+
+} // namespace korvane
