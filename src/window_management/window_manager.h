@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/database/records.h"
+#include "core/database/window_records.h"
 #include "core/utils/app_tables.h"
 #include "core/utils/waiting.h"
 #include "window_management/app_identity_memory.h"
-#include "core/database/window_records.h"
 
 #include <QString>
 #include <QStringList>

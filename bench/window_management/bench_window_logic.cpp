@@ -1,0 +1,112 @@
+// The window-management logic over a simulated desktop of 50 windows: one tick of a restore
+// (three applications resolved, their windows put back where they drifted) and a capture of all
+// 50 windows. The desktop answers from memory, so the figures are the logic's own.
+
+#include "bench_main.h"
+#include "support/simulated_system.h"
+#include "support/simulated_time.h"
+#include "support/simulated_window_system.h"
+#include "window_management/desktop_window_manager.h"
+
+#include <QCoreApplication>
+
+#include <map>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int APPLICATIONS = 10;
+constexpr int WINDOWS_PER_APPLICATION = 5;
+
+class MemoryIdentities final : public AppIdentityMemory {
+public:
+    std::optional<AppIdentity> recall(const QString& key) override
+    {
+        const auto it = kept_.find(key);
+        return it == kept_.end() ? std::nullopt : std::optional(it->second);
+    }
+    void remember(const QString& key, const AppIdentity& identity) override
+    {
+        kept_[key] = identity;
+    }
+
+private:
+    std::map<QString, AppIdentity> kept_;
+};
+
+// Ten applications with five windows each; "Player3 Launcher" starts Player3 and is found by the
+// windows its launch brought.
+struct Desktop {
+    Desktop()
+    {
+        for (int app = 0; app < APPLICATIONS; ++app) {
+            if (app == 3)
+                baseline = manager.snapshot_before_launch();
+            const qint64 pid =
+                windows.add_process(QStringLiteral("Player%1.exe").arg(app),
+                                    test::SimulatedWindowSystem::OnClose::Closes, Seconds{0},
+                                    QStringLiteral("C:\\Apps\\p%1.exe").arg(app));
+            for (int w = 0; w < WINDOWS_PER_APPLICATION; ++w) {
+                windows.add_window(pid, QStringLiteral("Document %1 of %2").arg(w).arg(app),
+                                   {w * 10, app * 10, w * 10 + 800, app * 10 + 600},
+                                   QStringLiteral("normal"), QStringLiteral("MainWindow"));
+            }
+            app_names.append(QStringLiteral("Player%1.exe").arg(app));
+        }
+        for (const int app : {1, 5, 8}) {
+            WindowRecord record = windows.visible_windows()[app * WINDOWS_PER_APPLICATION].record;
+            record.normal_rect = EdgeRect{100, 100, 900, 700};
+            record.current_rect = record.normal_rect;
+            snapshot.push_back(record);
+        }
+    }
+
+    test::SimulatedSystem system{Platform::Other};
+    test::SimulatedClock clock;
+    test::SimulatedWaiter waiter{clock};
+    test::SimulatedWindowSystem windows{clock};
+    DesktopWindowManager manager{{system, clock, waiter}, windows};
+    std::shared_ptr<const LaunchBaseline> baseline;
+    QStringList app_names;
+    std::vector<WindowRecord> snapshot;
+};
+
+void restore_tick(benchmark::State& state)
+{
+    Desktop desktop;
+    MemoryIdentities identities;
+    for (auto _ : state) {
+        int resolved = 0;
+        for (const QString& name : {QStringLiteral("player1"), QStringLiteral("Player5.exe"),
+                                    QStringLiteral("Player3 Launcher")})
+            resolved += desktop.manager.resolve_app_identity(name, identities, desktop.baseline)
+                            .has_value();
+        const MovedWindowsRestoreResult result =
+            desktop.manager.restore_moved_windows(desktop.snapshot, RESTORE_TOLERANCE, true, {});
+        if (resolved != 3 || result.restored + result.skipped != 3)
+            state.SkipWithError("an application or window was not found");
+        benchmark::DoNotOptimize(result.errors.data());
+    }
+}
+BENCHMARK(restore_tick)->Unit(benchmark::kMillisecond);
+
+void capture_fifty_windows(benchmark::State& state)
+{
+    Desktop desktop;
+    for (auto _ : state) {
+        const std::vector<WindowRecord> captured =
+            desktop.manager.capture_snapshot(desktop.app_names);
+        if (captured.size() != APPLICATIONS * WINDOWS_PER_APPLICATION)
+            state.SkipWithError("the capture missed windows");
+        benchmark::DoNotOptimize(captured.data());
+    }
+}
+BENCHMARK(capture_fifty_windows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::run_benchmarks<QCoreApplication>(argc, argv);
+}

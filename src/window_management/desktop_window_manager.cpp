@@ -1,0 +1,473 @@
+#include "window_management/desktop_window_manager.h"
+
+#include "core/errors.h"
+#include "core/logging.h"
+#include "core/utils/default_apps.h"
+#include "core/utils/desktop_entry.h"
+#include "core/utils/open_item.h"
+#include "core/utils/paths.h"
+#include "core/utils/xdg_applications.h"
+#include "window_management/app_identity_resolver.h"
+#include "window_management/window_matching.h"
+
+#include <QFileInfo>
+
+#include <map>
+
+namespace korvane {
+
+namespace {
+
+constexpr Seconds CLOSE_POLL{0.1};
+constexpr Seconds APP_POLL{0.5};
+
+logging::Logger& logger()
+{
+    return logging::get_logger(QStringLiteral("kva.window_manager"));
+}
+
+// The windows that were visible before a launch, to tell the ones it brought.
+class VisibleWindowsBaseline final : public LaunchBaseline {
+public:
+    explicit VisibleWindowsBaseline(const std::vector<LiveWindow>& windows)
+    {
+        for (const LiveWindow& window : windows) {
+            handles.insert(window.handle);
+            process_names.append(window.record.process_name.value_or(QString()));
+        }
+    }
+    std::set<WindowHandle> handles;
+    QStringList process_names;
+};
+
+// The program a desktop-file id starts ("org.gnome.Evince.desktop" gives "evince"): configured
+// applications on freedesktop systems are such ids, their windows belong to that program.
+std::optional<QString> desktop_entry_program(const QString& app_name)
+{
+    if (!app_name.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    const std::optional<DesktopEntry> entry = find_desktop_entry(app_name.trimmed());
+    if (!entry)
+        return std::nullopt;
+    try {
+        return QFileInfo(desktop_entry_command(*entry, QString()).value(0)).fileName();
+    } catch (const ValueError&) {
+        return std::nullopt; // an Exec line that does not split names no program
+    }
+}
+
+QStringList table_entry(const std::map<QString, QStringList>& table, const QString& key)
+{
+    const auto it = table.find(key);
+    return it == table.end() ? QStringList() : it->second;
+}
+
+QString without_exe(QString name)
+{
+    if (name.endsWith(QLatin1String(".exe")))
+        name.chop(4);
+    return name;
+}
+
+// The files an entry opens: its asset's path, or its collection's members'.
+QStringList entry_paths(const PlaylistItem& item,
+                        const DesktopWindowManager::CollectionPaths& collection_paths)
+{
+    if (item.item_type == QLatin1String("collection"))
+        return collection_paths ? collection_paths(item.item_id) : QStringList();
+    return item.asset ? QStringList{item.asset->path} : QStringList();
+}
+
+std::vector<WindowRecord> snapshot_records(const SnapshotSource& source)
+{
+    if (const auto* records = std::get_if<std::vector<WindowRecord>>(&source))
+        return *records;
+    return parse_window_records(std::get<WindowSnapshot>(source).snapshot_data);
+}
+
+template <typename Result>
+void restore_records(WindowSystem& windows, const std::vector<WindowRecord>& snapshot,
+                     std::optional<int> tolerance, bool skip_missing,
+                     const WindowRestoredCallback& on_window_restored, Result& result)
+{
+    if (snapshot.empty())
+        return;
+    const std::vector<LiveWindow> live = windows.visible_windows();
+    for (const WindowRecord& saved : snapshot) {
+        if (is_compact_timer_record(saved))
+            continue;
+        const LiveWindow* match = find_best_match(saved, live);
+        if (!match) {
+            QString label = saved.process_name.value_or(QString());
+            if (label.isEmpty())
+                label = saved.app.isEmpty() ? QStringLiteral("?") : saved.app;
+            logger().debug(
+                QStringLiteral("restore_snapshot: no match for '%1' (%2)").arg(saved.title, label));
+            if (skip_missing)
+                result.missing_apps.append(label);
+            else
+                ++result.failed;
+            continue;
+        }
+        if constexpr (std::is_same_v<Result, MovedWindowsRestoreResult>) {
+            if (window_drift(saved, match->record) <= *tolerance) {
+                ++result.skipped;
+                continue;
+            }
+        }
+        const PlacementTarget target = placement_target(saved);
+        if (windows.place(match->handle, target.frame, target.state)) {
+            ++result.restored;
+            if (on_window_restored) {
+                try {
+                    on_window_restored();
+                } catch (...) {
+                    // The caller's own trouble must not stop the other windows.
+                }
+            }
+        } else {
+            logger().warning(QStringLiteral("Failed to restore window %1").arg(match->handle));
+            ++result.failed;
+            result.errors.append(
+                QStringLiteral("Failed to restore %1")
+                    .arg(saved.title.isEmpty() ? QStringLiteral("?") : saved.title));
+        }
+    }
+}
+
+} // namespace
+
+DesktopWindowManager::DesktopWindowManager(WindowManagerContext context, WindowSystem& windows)
+    : WindowManager(context)
+    , windows_(windows)
+{
+}
+
+void DesktopWindowManager::set_collection_paths(CollectionPaths collection_paths)
+{
+    collection_paths_ = std::move(collection_paths);
+}
+
+std::set<QString> DesktopWindowManager::name_targets(const QString& app_name) const
+{
+    std::set<QString> targets;
+    const QString key = normalize_process_name(app_name);
+    targets.insert(key);
+    const QString display = app_name.trimmed().toLower();
+    if (!display.endsWith(QLatin1String(".exe"))) {
+        for (const QString& exe : table_entry(DISPLAY_NAME_ALIASES_WINDOWS, display))
+            targets.insert(normalize_process_name(exe));
+    }
+    for (const QString& exe : table_entry(EXE_CLOSE_ALIASES_WINDOWS, key))
+        targets.insert(normalize_process_name(exe));
+    if (const std::optional<QString> program = desktop_entry_program(app_name))
+        targets.insert(normalize_process_name(*program));
+    // A name with nothing to compare stands for no process.
+    targets.erase(QString());
+    return targets;
+}
+
+bool DesktopWindowManager::any_process_in(const std::set<QString>& targets)
+{
+    if (targets.empty())
+        return false;
+    for (const ProcessEntry& process : windows_.processes()) {
+        if (targets.count(normalize_process_name(process.name)))
+            return true;
+    }
+    return false;
+}
+
+QStringList DesktopWindowManager::get_running_apps()
+{
+    QStringList names;
+    for (const ProcessEntry& process : windows_.processes()) {
+        if (!process.name.isEmpty() && !names.contains(process.name))
+            names.append(process.name);
+    }
+    return names;
+}
+
+bool DesktopWindowManager::is_app_running(const QString& app_name)
+{
+    return any_process_in(name_targets(app_name));
+}
+
+bool DesktopWindowManager::check_accessibility_permissions()
+{
+    return true;
+}
+
+std::vector<WindowRecord> DesktopWindowManager::get_app_windows(const QString& app_name)
+{
+    std::vector<WindowRecord> found;
+    const QString key = normalize_process_name(app_name);
+    if (key.isEmpty())
+        return found;
+    for (const LiveWindow& window : windows_.visible_windows()) {
+        if (record_process_key(window.record) != key)
+            continue;
+        WindowRecord record = window.record;
+        const EdgeRect normal = record.normal_rect.value_or(EdgeRect{0, 0, 0, 0});
+        record.x = normal[0];
+        record.y = normal[1];
+        record.width = std::max(0, normal[2] - normal[0]);
+        record.height = std::max(0, normal[3] - normal[1]);
+        record.show_cmd = record.show_cmd.value_or(QStringLiteral("normal"));
+        record.index = static_cast<int>(found.size()) + 1;
+        found.push_back(std::move(record));
+    }
+    return found;
+}
+
+std::vector<WindowRecord> DesktopWindowManager::capture_snapshot(const QStringList& app_names)
+{
+    std::set<QString> targets;
+    for (const QString& name : app_names)
+        targets.merge(name_targets(name));
+    std::vector<WindowRecord> captured;
+    for (const LiveWindow& window : windows_.visible_windows()) {
+        if (app_names.isEmpty() || targets.count(record_process_key(window.record))) {
+            captured.push_back(window.record);
+            captured.back().index = 0;
+        }
+    }
+    logger().debug(QStringLiteral("capture_snapshot: captured %1 windows for apps=%2")
+                       .arg(captured.size())
+                       .arg(app_names.join(QStringLiteral(", "))));
+    return captured;
+}
+
+RestoreResult
+DesktopWindowManager::restore_snapshot(const std::vector<WindowRecord>& snapshot, bool skip_missing,
+                                       const WindowRestoredCallback& on_window_restored)
+{
+    RestoreResult result;
+    restore_records(windows_, snapshot, std::nullopt, skip_missing, on_window_restored, result);
+    return result;
+}
+
+MovedWindowsRestoreResult
+DesktopWindowManager::restore_moved_windows(const std::vector<WindowRecord>& snapshot,
+                                            int tolerance, bool skip_missing,
+                                            const WindowRestoredCallback& on_window_restored)
+{
+    MovedWindowsRestoreResult result;
+    restore_records(windows_, snapshot, tolerance, skip_missing, on_window_restored, result);
+    return result;
+}
+
+void DesktopWindowManager::close_apps(const QStringList& app_names)
+{
+    const std::vector<LiveWindow> live = windows_.visible_windows();
+    for (const QString& name : app_names) {
+        const QString key = normalize_process_name(name);
+        if (key.isEmpty() || is_browser_process(key))
+            continue;
+        for (const LiveWindow& window : live) {
+            if (record_process_key(window.record) == key)
+                windows_.request_close(window.handle);
+        }
+    }
+}
+
+CleanupResult DesktopWindowManager::cleanup_previous_item(const QStringList& app_names,
+                                                          Seconds timeout)
+{
+    CleanupResult result;
+    result.requested = app_names;
+    if (app_names.isEmpty())
+        return result;
+
+    // Every application is asked first and all are waited for together, so each has the whole
+    // time-out however many there are. Browsers are asked but never ended.
+    std::map<qint64, bool> asked; // pid -> may be terminated
+    const std::vector<LiveWindow> live = windows_.visible_windows();
+    for (const QString& name : app_names) {
+        const std::set<QString> targets = name_targets(name);
+        for (const LiveWindow& window : live) {
+            const QString process = record_process_key(window.record);
+            if (!targets.count(process) || !windows_.request_close(window.handle) ||
+                window.pid == 0)
+                continue;
+            const bool browser = is_browser_process(name) || is_browser_process(process);
+            auto [it, inserted] = asked.emplace(window.pid, !browser);
+            if (!inserted)
+                it->second = it->second && !browser;
+        }
+    }
+
+    const auto pending = [&] {
+        std::vector<qint64> alive;
+        for (const auto& [pid, may_terminate] : asked) {
+            if (windows_.process_exists(pid))
+                alive.push_back(pid);
+        }
+        return alive;
+    };
+    const Seconds deadline = clock().now() + timeout;
+    std::vector<qint64> alive = pending();
+    while (!alive.empty() && clock().now() < deadline) {
+        waiter().wait(CLOSE_POLL);
+        alive = pending();
+    }
+
+    if (!alive.empty()) {
+        // A process still showing a window is most likely asking the user something (saving a
+        // document); ending it would lose the answer. Only those that closed all their windows
+        // but did not go are ended.
+        std::set<qint64> showing;
+        for (const LiveWindow& window : windows_.visible_windows())
+            showing.insert(window.pid);
+        for (const qint64 pid : alive) {
+            if (asked[pid] && !showing.count(pid)) {
+                logger().info(
+                    QStringLiteral("Terminating process %1 after the close time-out").arg(pid));
+                windows_.terminate_process(pid);
+            }
+        }
+    }
+
+    for (const QString& name : app_names)
+        (is_app_running(name) ? result.still_running : result.closed).append(name);
+    return result;
+}
+
+void DesktopWindowManager::minimize_browser_if_not_needed(const PlaylistItem& current_item)
+{
+    try {
+        for (const QString& path : entry_paths(current_item, collection_paths_)) {
+            if (is_web_link(path))
+                return;
+        }
+        for (const LiveWindow& window : windows_.visible_windows()) {
+            if (is_browser_process(record_process_key(window.record)))
+                windows_.minimize(window.handle);
+        }
+    } catch (const std::exception& e) {
+        logger().warning(QStringLiteral("minimize_browser_if_not_needed failed: %1")
+                             .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+RestoreResult DesktopWindowManager::wait_for_apps_and_restore(const SnapshotSource& snapshot_record,
+                                                              const ProgressCallback&,
+                                                              Seconds wait_timeout)
+{
+    RestoreResult result;
+    try {
+        const std::vector<WindowRecord> snapshot = snapshot_records(snapshot_record);
+        std::map<QString, QString> expected; // normalised -> name as saved
+        for (const WindowRecord& record : snapshot) {
+            if (is_compact_timer_record(record))
+                continue;
+            const QString key = record_process_key(record);
+            if (!key.isEmpty())
+                expected.emplace(key, record.process_name.value_or(QString()).isEmpty()
+                                          ? record.app
+                                          : *record.process_name);
+        }
+        const Seconds start = clock().now();
+        while (true) {
+            std::set<QString> running;
+            for (const ProcessEntry& process : windows_.processes())
+                running.insert(normalize_process_name(process.name));
+            QStringList missing;
+            for (const auto& [key, name] : expected) {
+                if (!running.count(key))
+                    missing.append(name);
+            }
+            if (missing.isEmpty())
+                break;
+            if (clock().now() - start > wait_timeout) {
+                result.missing_apps = missing;
+                break;
+            }
+            waiter().wait(APP_POLL);
+        }
+        result = restore_snapshot(snapshot, true, {});
+    } catch (const std::exception& e) {
+        result.errors.append(QString::fromUtf8(e.what()));
+        logger().error(QStringLiteral("wait_for_apps_and_restore failed: %1")
+                           .arg(QString::fromUtf8(e.what())));
+    }
+    return result;
+}
+
+LaunchResult DesktopWindowManager::launch_and_restore(const PlaylistItem& item,
+                                                      const AppMapping& app_mapping,
+                                                      const AppMapping& locked_apps,
+                                                      const ProgressCallback&, Seconds)
+{
+    LaunchResult result;
+    try {
+        for (const QString& path : entry_paths(item, collection_paths_)) {
+            std::optional<QString> application;
+            if (!is_web_link(path)) {
+                application = get_default_app_for_file(path, app_mapping, locked_apps);
+                if (application)
+                    result.opened_apps.insert(*application);
+            }
+            const OpenResult opened = open_in_default_app(path, application);
+            if (!opened.success)
+                result.errors.append(
+                    opened.error.value_or(QStringLiteral("Could not open %1").arg(path)));
+        }
+    } catch (const std::exception& e) {
+        result.errors.append(QString::fromUtf8(e.what()));
+        logger().error(
+            QStringLiteral("launch_and_restore failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return result;
+}
+
+std::shared_ptr<const LaunchBaseline> DesktopWindowManager::snapshot_before_launch()
+{
+    return std::make_shared<VisibleWindowsBaseline>(windows_.visible_windows());
+}
+
+std::optional<QString> DesktopWindowManager::resolve_app_identity(
+    const QString& configured_app_name, AppIdentityMemory& identities,
+    const std::shared_ptr<const LaunchBaseline>& launch_baseline)
+{
+    return resolve_app_identity(configured_app_name, identities, launch_baseline, {});
+}
+
+std::optional<QString> DesktopWindowManager::resolve_app_identity(
+    const QString& configured_app_name, AppIdentityMemory& identities,
+    const std::shared_ptr<const LaunchBaseline>& launch_baseline,
+    const QStringList& claimed_processes)
+{
+    const QString key = configured_app_key(configured_app_name);
+    if (key.isEmpty())
+        return std::nullopt;
+
+    IdentityEvidence evidence;
+    evidence.running = get_running_apps();
+    const std::vector<LiveWindow> live = windows_.visible_windows();
+    for (const LiveWindow& window : live)
+        evidence.with_visible_window.insert(record_process_key(window.record));
+    evidence.learned = identities.recall(key);
+    evidence.aliases = table_entry(DISPLAY_NAME_ALIASES_WINDOWS, key.trimmed().toLower()) +
+                       table_entry(EXE_CLOSE_ALIASES_WINDOWS, without_exe(key.trimmed().toLower()));
+    if (const std::optional<QString> program = desktop_entry_program(key))
+        evidence.aliases.append(*program);
+    if (const auto* baseline = dynamic_cast<const VisibleWindowsBaseline*>(launch_baseline.get())) {
+        QStringList appeared;
+        for (const LiveWindow& window : live) {
+            if (!baseline->handles.count(window.handle))
+                appeared.append(window.record.process_name.value_or(QString()));
+        }
+        evidence.new_window_processes = appeared;
+    }
+    for (const QString& claimed : claimed_processes)
+        evidence.claimed.insert(normalize_process_name(claimed));
+
+    const std::optional<AppIdentity> identity = resolve_identity(key, evidence);
+    if (!identity)
+        return std::nullopt;
+    identities.remember(key, *identity);
+    return identity->process_name;
+}
+
+} // namespace korvane

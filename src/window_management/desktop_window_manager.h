@@ -1,0 +1,76 @@
+#pragma once
+
+#include "window_management/window_manager.h"
+#include "window_management/window_system.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace korvane {
+
+// The window manager of a desktop seen through a WindowSystem: which processes run, which
+// configured application is which process, capturing and restoring window layouts, closing
+// applications politely and, once they had their time, firmly. The rules are the same on every
+// platform; the platform supplies only its WindowSystem. Waits go through the context's waiter.
+class DesktopWindowManager : public WindowManager {
+public:
+    // The library paths of a collection's members in collection order; the manager has no
+    // library of its own, the program hands it this look-up.
+    using CollectionPaths = std::function<QStringList(qint64 collection_id)>;
+
+    DesktopWindowManager(WindowManagerContext context, WindowSystem& windows);
+
+    void set_collection_paths(CollectionPaths collection_paths);
+
+    CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout) override;
+    LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,
+                                    const AppMapping& locked_apps,
+                                    const ProgressCallback& progress_callback,
+                                    Seconds wait_timeout) override;
+    RestoreResult wait_for_apps_and_restore(const SnapshotSource& snapshot_record,
+                                            const ProgressCallback& progress_callback,
+                                            Seconds wait_timeout) override;
+    void minimize_browser_if_not_needed(const PlaylistItem& current_item) override;
+    void close_apps(const QStringList& app_names) override;
+    bool is_app_running(const QString& app_name) override;
+    bool check_accessibility_permissions() override;
+    QStringList get_running_apps() override;
+    std::vector<WindowRecord> get_app_windows(const QString& app_name) override;
+    RestoreResult restore_snapshot(const std::vector<WindowRecord>& snapshot, bool skip_missing,
+                                   const WindowRestoredCallback& on_window_restored) override;
+    MovedWindowsRestoreResult
+    restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance,
+                          bool skip_missing,
+                          const WindowRestoredCallback& on_window_restored) override;
+    std::vector<WindowRecord> capture_snapshot(const QStringList& app_names) override;
+    std::shared_ptr<const LaunchBaseline> snapshot_before_launch() override;
+    std::optional<QString>
+    resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
+                         const std::shared_ptr<const LaunchBaseline>& launch_baseline) override;
+
+    // As above, but the window difference passes over the processes already claimed by other
+    // applications of the same launch (process names, compared normalised): a second
+    // application's new windows must not be taken for the first one's.
+    std::optional<QString>
+    resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
+                         const std::shared_ptr<const LaunchBaseline>& launch_baseline,
+                         const QStringList& claimed_processes);
+
+protected:
+    WindowSystem& windows() const { return windows_; }
+
+private:
+    // The normalised process names that stand for an application name: its own, its
+    // display-name and close aliases, and the program of its desktop entry.
+    std::set<QString> name_targets(const QString& app_name) const;
+    bool any_process_in(const std::set<QString>& targets);
+
+    WindowSystem& windows_;
+    CollectionPaths collection_paths_;
+};
+
+} // namespace korvane
