@@ -198,9 +198,15 @@ QProcess& XDesktop::start_client(const QString& program, const QStringList& argu
     return start_process(program, arguments, environment);
 }
 
-quint32 XDesktop::start_test_client(const QStringList& arguments, QProcess** process)
+QString XDesktop::test_client_program()
 {
-    QProcess& client = start_client(QStringLiteral(KORVANE_X11_TEST_CLIENT), arguments);
+    return QStringLiteral(KORVANE_X11_TEST_CLIENT);
+}
+
+quint32 XDesktop::start_test_client(const QStringList& arguments, QProcess** process,
+                                    const QString& program)
+{
+    QProcess& client = start_client(program.isEmpty() ? test_client_program() : program, arguments);
     if (process != nullptr)
         *process = &client;
     if (!QTest::qWaitFor(

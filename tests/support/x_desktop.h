@@ -38,9 +38,14 @@ public:
     // Starts a program on the desktop; it ends with the desktop at the latest.
     QProcess& start_client(const QString& program, const QStringList& arguments);
 
-    // The test client (support/x11_test_client.cpp) with the options given, once it has mapped
-    // its window; returns that window's id. Throws std::runtime_error when it does not come up.
-    quint32 start_test_client(const QStringList& arguments, QProcess** process = nullptr);
+    // The test client's executable (support/x11_test_client.cpp).
+    static QString test_client_program();
+
+    // The test client with the options given, once it has mapped its window; returns that
+    // window's id. `program` is a copy of the client under another name, when the process name
+    // matters. Throws std::runtime_error when it does not come up.
+    quint32 start_test_client(const QStringList& arguments, QProcess** process = nullptr,
+                              const QString& program = {});
 
     // Ends one program by its pid (SIGTERM, SIGKILL if it lingers) and waits for it.
     static void end(QProcess& process);
