@@ -64,6 +64,12 @@ void XDesktop::end(QProcess& process)
     }
 }
 
+bool XDesktop::ended(QProcess& process)
+{
+    // The event loop may already have seen it end, which waitForFinished() counts as a failure.
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, WAIT_MS);
+}
+
 QProcess& XDesktop::start_process(const QString& program, const QStringList& arguments,
                                   const QProcessEnvironment& environment)
 {

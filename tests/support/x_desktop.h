@@ -49,6 +49,8 @@ public:
 
     // Ends one program by its pid (SIGTERM, SIGKILL if it lingers) and waits for it.
     static void end(QProcess& process);
+    // Waits for a program to end on its own; false when it still runs after the wait.
+    static bool ended(QProcess& process);
 
 private:
     QProcess& start_process(const QString& program, const QStringList& arguments,

@@ -97,7 +97,7 @@ QString TestLinuxWindowManager::client_named(const QString& name)
 void TestLinuxWindowManager::wmctrl(const QStringList& arguments)
 {
     QProcess& tool = desktop_->start_client("wmctrl", arguments);
-    QVERIFY(tool.waitForFinished(WAIT_MS));
+    QVERIFY(test::XDesktop::ended(tool));
     QCOMPARE(tool.exitCode(), 0);
 }
 
@@ -207,7 +207,7 @@ void TestLinuxWindowManager::cleanup_closes_politely_and_leaves_refusing_program
     QCOMPARE(result.requested, QStringList({"closer", "refuser"}));
     QCOMPARE(result.closed, QStringList({"closer"}));
     QCOMPARE(result.still_running, QStringList({"refuser"}));
-    QVERIFY(closer->waitForFinished(WAIT_MS));
+    QVERIFY(test::XDesktop::ended(*closer));
     QCOMPARE(closer->exitStatus(), QProcess::NormalExit); // it closed itself, nothing killed it
     QCOMPARE(refuser->state(), QProcess::Running);
     test::XDesktop::end(*refuser);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 using namespace korvane;
@@ -72,6 +73,8 @@ private slots:
 
     void lists_other_programs_windows_with_pid_class_and_title();
     void never_lists_this_programs_own_windows();
+    void the_listing_follows_changes_made_by_others_data();
+    void the_listing_follows_changes_made_by_others();
     void place_data();
     void place();
     void place_fails_for_a_window_that_is_gone();
@@ -195,6 +198,81 @@ void TestX11WindowSystem::never_lists_this_programs_own_windows()
     xcb_disconnect(c);
 }
 
+enum class Change { Title, Move, Minimize, Close };
+
+void TestX11WindowSystem::the_listing_follows_changes_made_by_others_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("title") << Change::Title;
+    QTest::newRow("moved") << Change::Move;
+    QTest::newRow("minimised") << Change::Minimize;
+    QTest::newRow("closed") << Change::Close;
+}
+
+void TestX11WindowSystem::the_listing_follows_changes_made_by_others()
+{
+    // The adapter keeps its last listing until the server tells of a change; every kind of
+    // change must reach it.
+    QFETCH(Change, change);
+    QProcess* client = nullptr;
+    const quint32 window = desktop_->start_test_client(
+        {"--title", "Before", "--geometry", "300,300,200,150"}, &client);
+    QVERIFY(QTest::qWaitFor([&] { return listed(window).has_value(); }, WAIT_MS));
+    const WindowRecord before = listed(window)->record;
+
+    std::function<bool()> seen;
+    switch (change) {
+    case Change::Title: {
+        xcb_connection_t* c = xcb_connect(desktop_->display().constData(), nullptr);
+        auto intern = [&](const QByteArray& name) {
+            auto* reply = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+            const xcb_atom_t atom = reply->atom;
+            std::free(reply);
+            return atom;
+        };
+        const char title[] = "After";
+        // Checked, so that the server has carried it out before this connection closes.
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_NAME"),
+                                           intern("UTF8_STRING"), 8, sizeof title - 1, title));
+        std::free(error);
+        xcb_disconnect(c);
+        QVERIFY(!error);
+        seen = [&] {
+            return listed(window)->record.title == QStringLiteral("After");
+        };
+        break;
+    }
+    case Change::Move: {
+        QProcess& tool = desktop_->start_client(
+            "wmctrl", {"-i", "-r", QString::number(window), "-e", "0,800,500,200,150"});
+        QVERIFY(test::XDesktop::ended(tool));
+        seen = [&] {
+            return listed(window)->record.current_rect != before.current_rect;
+        };
+        break;
+    }
+    case Change::Minimize: {
+        QProcess& tool =
+            desktop_->start_client("xdotool", {"windowminimize", QString::number(window)});
+        QVERIFY(test::XDesktop::ended(tool));
+        seen = [&] {
+            return listed(window)->record.show_cmd == QStringLiteral("minimized");
+        };
+        break;
+    }
+    case Change::Close:
+        test::XDesktop::end(*client);
+        seen = [&] {
+            return !listed(window).has_value();
+        };
+        break;
+    }
+    QVERIFY(QTest::qWaitFor(seen, WAIT_MS));
+    test::XDesktop::end(*client);
+}
+
 void TestX11WindowSystem::place_data()
 {
     QTest::addColumn<WindowState>("from");
@@ -286,7 +364,7 @@ void TestX11WindowSystem::close_requests()
     QCOMPARE(windows_->request_close(window), offered);
 
     if (ends) {
-        QVERIFY(client->waitForFinished(WAIT_MS));
+        QVERIFY(test::XDesktop::ended(*client));
         QCOMPARE(client->exitCode(), 0);
     } else {
         // Still there after the window manager has had the request: a later request is
@@ -343,7 +421,7 @@ void TestX11WindowSystem::processes_of_the_user_and_their_ending()
     QVERIFY(windows_->process_exists(pid));
 
     QVERIFY(windows_->terminate_process(pid));
-    QVERIFY(client->waitForFinished(WAIT_MS));
+    QVERIFY(test::XDesktop::ended(*client));
     QCOMPARE(client->exitStatus(), QProcess::CrashExit); // ended by the signal
     QVERIFY(!windows_->process_exists(pid));
     QVERIFY(!windows_->terminate_process(pid));

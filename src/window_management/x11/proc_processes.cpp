@@ -1,100 +1,143 @@
 #include "window_management/x11/proc_processes.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Plain system calls relative to /proc rather than Qt's file classes: a layout restore lists
+// the processes several times a tick, and Qt's path handling costs more than the reads.
 namespace korvane::proc {
 
 namespace {
 
-QString proc_path(qint64 pid, const char* entry)
+class ProcDirectory {
+public:
+    ProcDirectory()
+        : fd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~ProcDirectory()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ProcDirectory(const ProcDirectory&) = delete;
+    ProcDirectory& operator=(const ProcDirectory&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+QByteArray entry_path(qint64 pid, const char* entry)
 {
-    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry));
+    return QByteArray::number(pid) + '/' + entry;
 }
 
-QByteArray read_small_file(const QString& path)
+QByteArray read_entry(int proc, qint64 pid, const char* entry)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::openat(proc, entry_path(pid, entry).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return file.read(4096);
+    char buffer[4096];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return size > 0 ? QByteArray(buffer, size) : QByteArray();
 }
 
-bool owned_by_this_user(qint64 pid)
+bool owned_by_this_user(int proc, qint64 pid)
 {
     struct stat info {};
-    const QByteArray path = QFile::encodeName(QStringLiteral("/proc/%1").arg(pid));
-    return ::stat(path.constData(), &info) == 0 && info.st_uid == ::getuid();
+    return ::fstatat(proc, QByteArray::number(pid).constData(), &info, 0) == 0 &&
+           info.st_uid == ::getuid();
 }
 
 // The state letter of /proc/<pid>/stat, after the command name in parentheses (which may itself
 // hold blanks and parentheses); 0 when the process is gone.
-char state_of(qint64 pid)
+char state_of(int proc, qint64 pid)
 {
-    const QByteArray stat = read_small_file(proc_path(pid, "stat"));
+    const QByteArray stat = read_entry(proc, pid, "stat");
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0 || close + 2 >= stat.size())
         return 0;
     return stat.at(close + 2);
 }
 
-} // namespace
-
-std::optional<ProcessEntry> process(qint64 pid)
+std::optional<ProcessEntry> read_process(int proc, qint64 pid)
 {
-    if (pid <= 0)
-        return std::nullopt;
     ProcessEntry entry;
     entry.pid = pid;
-    // A replaced executable reads as "<path> (deleted)"; its name is still the program's.
-    QString path = QFile::symLinkTarget(proc_path(pid, "exe"));
-    const QLatin1String deleted(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    if (!path.isEmpty()) {
+    char target[4096];
+    const ssize_t length =
+        ::readlinkat(proc, entry_path(pid, "exe").constData(), target, sizeof target - 1);
+    if (length > 0) {
+        QString path = QFile::decodeName(QByteArray(target, length));
+        // A replaced executable reads as "<path> (deleted)"; its name is still the program's.
+        const QLatin1String deleted(" (deleted)");
+        if (path.endsWith(deleted))
+            path.chop(deleted.size());
+        entry.name = path.mid(path.lastIndexOf(u'/') + 1);
         entry.path = path;
-        entry.name = QFileInfo(path).fileName();
         return entry;
     }
-    // Kernel threads have neither an executable nor a command line.
-    if (read_small_file(proc_path(pid, "cmdline")).isEmpty())
+    // Kernel threads and ended processes (zombies) have neither an executable nor a command
+    // line; other processes whose executable cannot be read go by their command name.
+    if (read_entry(proc, pid, "cmdline").isEmpty())
         return std::nullopt;
-    entry.name = QString::fromUtf8(read_small_file(proc_path(pid, "comm"))).trimmed();
+    entry.name = QString::fromUtf8(read_entry(proc, pid, "comm")).trimmed();
     if (entry.name.isEmpty())
         return std::nullopt;
     return entry;
 }
 
+} // namespace
+
+std::optional<ProcessEntry> process(qint64 pid)
+{
+    const ProcDirectory proc;
+    if (pid <= 0 || proc.fd() < 0)
+        return std::nullopt;
+    return read_process(proc.fd(), pid);
+}
+
 std::vector<ProcessEntry> own_processes()
 {
     std::vector<ProcessEntry> entries;
-    const QStringList names =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
-        bool numeric = false;
-        const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric || !owned_by_this_user(pid) || state_of(pid) == 'Z')
+    DIR* directory = ::opendir("/proc");
+    if (directory == nullptr)
+        return entries;
+    const int proc = ::dirfd(directory);
+    while (const dirent* item = ::readdir(directory)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || !owned_by_this_user(proc, pid))
             continue;
-        if (auto entry = process(pid))
+        if (auto entry = read_process(proc, pid))
             entries.push_back(std::move(*entry));
     }
+    ::closedir(directory);
     return entries;
 }
 
 bool exists(qint64 pid)
 {
-    const char state = pid > 0 ? state_of(pid) : 0;
+    const ProcDirectory proc;
+    const char state = pid > 0 && proc.fd() >= 0 ? state_of(proc.fd(), pid) : 0;
     return state != 0 && state != 'Z' && state != 'X';
 }
 
 bool terminate(qint64 pid)
 {
-    if (!exists(pid) || !owned_by_this_user(pid))
+    const ProcDirectory proc;
+    if (!exists(pid) || proc.fd() < 0 || !owned_by_this_user(proc.fd(), pid))
         return false;
     return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <poll.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -101,6 +102,18 @@ qint64 pid_of(X11Connection& x, const WindowCookies& cookies)
     return pid;
 }
 
+// The process as far as it can be read; a pid of 0 (unknown) or a process that cannot be read
+// gives empty names.
+ProcessEntry known_process(qint64 pid)
+{
+    std::optional<ProcessEntry> entry = pid > 0 ? proc::process(pid) : std::nullopt;
+    if (!entry) {
+        entry.emplace();
+        entry->pid = pid;
+    }
+    return *entry;
+}
+
 } // namespace
 
 // What the screen offers the windows read in one pass: monitors and the work area.
@@ -139,6 +152,9 @@ X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
     , own_pid_(::getpid())
 {
     xcb_connection_t* c = x_->get();
+    // The root tells of frames coming, going and moving, and of the client list changing.
+    const uint32_t root_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x_->root(), XCB_CW_EVENT_MASK, &root_mask);
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
     if (res != nullptr && res->present) {
         const auto version =
@@ -245,7 +261,6 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
     const Desktop desktop = read_desktop();
 
     std::vector<LiveWindow> found;
-    std::unordered_map<qint64, std::optional<ProcessEntry>> processes;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const xcb_window_t window = windows[i];
         const WindowCookies& request = cookies[i];
@@ -321,15 +336,16 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
             normal_frames_[window] = frame;
         }
 
-        auto process = processes.find(pid);
-        if (process == processes.end())
-            process = processes.emplace(pid, proc::process(pid)).first;
+        // A window belongs to one client for its whole life, so its process is read once.
+        auto process = window_processes_.find(window);
+        if (process == window_processes_.end() || process->second.pid != pid)
+            process = window_processes_.insert_or_assign(window, known_process(pid)).first;
 
         LiveWindow live;
         live.handle = window;
         live.pid = pid;
         WindowRecord& record = live.record;
-        const QString process_name = process->second ? process->second->name : QString();
+        const QString process_name = process->second.name;
         record.app = process_name;
         record.title = title;
         record.x = normal.x();
@@ -338,7 +354,7 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
         record.height = normal.height();
         record.index = 0;
         record.process_name = process_name;
-        record.process_path = process->second ? process->second->path : QString();
+        record.process_path = process->second.path;
         record.class_name = class_name;
         record.show_cmd = show_cmd;
         record.normal_rect = edges(normal);
@@ -363,13 +379,30 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
 
 std::vector<LiveWindow> X11WindowSystem::visible_windows()
 {
+    // Any event since the last listing (a window came, went, moved or changed a property, or
+    // the client list changed) means it may be out of date.
+    drain_events();
+    if (listed_)
+        return *listed_;
     xcb_ewmh_get_windows_reply_t clients{};
     const auto cookie = xcb_ewmh_get_client_list(&x_->ewmh(), x_->screen_number());
     if (xcb_ewmh_get_client_list_reply(&x_->ewmh(), cookie, &clients, nullptr) == 0)
         return {}; // no EWMH window manager: no managed windows to tell
     const std::vector<quint32> windows(clients.windows, clients.windows + clients.windows_len);
     xcb_ewmh_get_windows_reply_wipe(&clients);
-    return read_windows(windows);
+    // Forget the windows that are gone.
+    const std::unordered_set<quint32> current(windows.begin(), windows.end());
+    std::erase_if(window_processes_, [&](const auto& item) { return !current.count(item.first); });
+    std::erase_if(normal_frames_, [&](const auto& item) { return !current.count(item.first); });
+    std::erase_if(watched_, [&](quint32 window) { return !current.count(window); });
+    // Watched before they are read: a change after the reading sends an event.
+    for (const quint32 window : windows)
+        watch(window);
+    std::vector<LiveWindow> found = read_windows(windows);
+    // A change during the reading may or may not be in it: such a listing is not kept.
+    if (!drain_events())
+        listed_ = found;
+    return found;
 }
 
 std::optional<LiveWindow> X11WindowSystem::window(WindowHandle handle)
@@ -397,6 +430,7 @@ bool X11WindowSystem::terminate_process(qint64 pid)
 
 bool X11WindowSystem::request_close(WindowHandle handle)
 {
+    listed_.reset();
     xcb_connection_t* c = x_->get();
     const auto window = xcb_window_t(handle);
     xcb_icccm_get_wm_protocols_reply_t protocols{};
@@ -417,6 +451,7 @@ bool X11WindowSystem::request_close(WindowHandle handle)
 
 bool X11WindowSystem::minimize(WindowHandle handle)
 {
+    listed_.reset();
     xcb_connection_t* c = x_->get();
     const auto window = xcb_window_t(handle);
     const auto attributes = take_reply(
@@ -471,39 +506,53 @@ std::optional<X11WindowSystem::Placement> X11WindowSystem::read_placement(quint3
 
 bool X11WindowSystem::wait_for(quint32 window, const std::function<bool(const Placement&)>& landed)
 {
-    // Watching the window's configure and property events wakes the wait as soon as the window
-    // manager acts; the slice bounds the sleep where it acts without telling this client.
+    // The window's configure and property events wake the wait as soon as the window manager
+    // acts; the slice bounds the sleep where it acts without telling this client.
     xcb_connection_t* c = x_->get();
-    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+    watch(window);
     const auto deadline = Clock::now() + PLACE_WAIT;
-    bool result = false;
     for (;;) {
         const auto placement = read_placement(window);
         if (!placement)
-            break; // gone
-        if (landed(*placement)) {
-            result = true;
-            break;
-        }
+            return false; // gone
+        if (landed(*placement))
+            return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
-            break;
-        bool had_events = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            std::free(event);
-            had_events = true;
-        }
-        if (!had_events) {
+            return false;
+        if (!drain_events()) {
             pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
             ::poll(&descriptor, 1, int(std::min<long long>(left, POLL_SLICE_MS)));
         }
     }
-    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
-    xcb_flush(c);
-    return result;
+}
+
+void X11WindowSystem::watch(quint32 window)
+{
+    if (!watched_.insert(window).second)
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x_->get(), window, XCB_CW_EVENT_MASK, &mask);
+}
+
+bool X11WindowSystem::drain_events()
+{
+    bool any = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->get())) {
+        // The server hands out a destroyed window's id again: what is known of it must go.
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+            watched_.erase(gone);
+            normal_frames_.erase(gone);
+            window_processes_.erase(gone);
+        }
+        std::free(event);
+        any = true;
+    }
+    if (any)
+        listed_.reset();
+    return any;
 }
 
 void X11WindowSystem::set_maximized(quint32 window, bool maximized)
@@ -595,6 +644,7 @@ bool X11WindowSystem::move_frame(quint32 window, const QRect& frame, bool after_
 
 bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState state)
 {
+    listed_.reset();
     const auto window = quint32(handle);
     const auto now = read_placement(window);
     if (!now)

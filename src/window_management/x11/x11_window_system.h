@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 // The desktop of an X11 session (XWayland included), read and driven the way pagers and
 // taskbars do it: the window manager's client list and EWMH/ICCCM properties for reading,
@@ -49,6 +50,10 @@ private:
     bool wait_for(quint32 window, const std::function<bool(const Placement&)>& landed);
     void set_maximized(quint32 window, bool maximized);
     bool move_frame(quint32 window, const QRect& frame, bool after_state_change);
+    // Asks the server for the window's configure and property events.
+    void watch(quint32 window);
+    // Reads the events that arrived; true, and the listing forgotten, when there were any.
+    bool drain_events();
 
     std::unique_ptr<X11Connection> x_;
     qint64 own_pid_;
@@ -57,6 +62,11 @@ private:
     // X11 keeps no normal rectangle of a maximised window; this is the last normal frame seen
     // or placed for each window, which is all the restored rectangle there is to tell.
     std::unordered_map<WindowHandle, QRect> normal_frames_;
+    std::unordered_map<WindowHandle, ProcessEntry> window_processes_;
+    // The last listing, kept while no event says that anything changed: a layout restore lists
+    // the windows several times a tick.
+    std::optional<std::vector<LiveWindow>> listed_;
+    std::unordered_set<quint32> watched_;
     std::unordered_map<quint32, QString> monitor_names_;
 };
 
