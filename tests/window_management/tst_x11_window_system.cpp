@@ -77,6 +77,7 @@ private slots:
     void the_listing_follows_changes_made_by_others();
     void place_data();
     void place();
+    void place_keeps_a_terminal_to_its_character_cells();
     void place_fails_for_a_window_that_is_gone();
     void close_requests_data();
     void close_requests();
@@ -326,6 +327,33 @@ void TestX11WindowSystem::place()
         QVERIFY(drift(from_edges(*placed->record.current_rect), first) <= RESTORE_TOLERANCE);
     }
     test::XDesktop::end(*client);
+}
+
+void TestX11WindowSystem::place_keeps_a_terminal_to_its_character_cells()
+{
+    // xterm resizes only in whole character cells: the size asked for is rounded, and placing
+    // must still count as done rather than wait in vain for the exact size.
+    QProcess& xterm = desktop_->start_client("xterm", {"-geometry", "60x20+40+40"});
+    std::optional<LiveWindow> terminal;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (LiveWindow& live : windows_->visible_windows()) {
+                if (live.record.class_name == "XTerm")
+                    terminal = std::move(live);
+            }
+            return terminal.has_value();
+        },
+        WAIT_MS));
+    QCOMPARE(terminal->pid, xterm.processId());
+    QCOMPARE(terminal->record.process_name, QStringLiteral("xterm"));
+    const QRect target(333, 222, 517, 389);
+
+    QVERIFY(windows_->place(terminal->handle, target, WindowState::Normal));
+
+    const QRect frame = frame_of(desktop_->display(), quint32(terminal->handle));
+    QCOMPARE(frame.topLeft(), target.topLeft());
+    QVERIFY2(drift(frame, target) <= RESTORE_TOLERANCE, qPrintable(QDebug::toString(frame)));
+    test::XDesktop::end(xterm);
 }
 
 void TestX11WindowSystem::place_fails_for_a_window_that_is_gone()

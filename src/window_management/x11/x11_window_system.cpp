@@ -603,14 +603,14 @@ bool X11WindowSystem::move_frame(quint32 window, const QRect& frame, bool after_
         const xcb_ewmh_get_extents_reply_t& extents = before->extents;
         const int width = std::max(1, frame.width() - int(extents.left + extents.right));
         const int height = std::max(1, frame.height() - int(extents.top + extents.bottom));
-        const QPoint client(frame.x() + int(extents.left), frame.y() + int(extents.top));
         const int expected_width = within_hints(width, hints.min_width, hints.max_width);
         const int expected_height = within_hints(height, hints.min_height, hints.max_height);
 
-        // Static gravity: the position is the client's own, whatever the frame.
+        // North-west gravity: the position is the frame's own corner, whatever the client's
+        // border (static gravity would put the client's border there, xterm's among them).
         auto request = [&](const QPoint& at) {
             xcb_ewmh_request_moveresize_window(
-                &x_->ewmh(), x_->screen_number(), window, XCB_GRAVITY_STATIC,
+                &x_->ewmh(), x_->screen_number(), window, XCB_GRAVITY_NORTH_WEST,
                 XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                 xcb_ewmh_moveresize_window_opt_flags_t(
                     XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y |
@@ -622,11 +622,11 @@ bool X11WindowSystem::move_frame(quint32 window, const QRect& frame, bool after_
         // a request equal to that idea is dropped: a step beside the target first makes the
         // request a change.
         if (after_state_change)
-            request(client + QPoint(1, 1));
-        request(client);
+            request(frame.topLeft() + QPoint(1, 1));
+        request(frame.topLeft());
         xcb_flush(c);
         const bool landed = wait_for(window, [&](const Placement& now) {
-            return now.client.topLeft() == client &&
+            return now.frame().topLeft() == frame.topLeft() &&
                    std::abs(now.client.width() - expected_width) <= slack_width &&
                    std::abs(now.client.height() - expected_height) <= slack_height;
         });
