@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 namespace korvane {
@@ -32,6 +33,13 @@ std::optional<QString> running_name(const QString& candidate, const QStringList&
     if (it == by_key.end())
         return std::nullopt;
     return it->second;
+}
+
+// A browser by its display name ("Google Chrome") or by its executable on any platform
+// ("firefox-esr").
+bool is_any_browser(const QString& name)
+{
+    return is_browser_app(name) || is_browser_process(name);
 }
 
 std::optional<AppIdentity> from_new_windows(const QString& key_norm, const QStringList& processes,
@@ -89,8 +97,8 @@ std::optional<AppIdentity> resolve_identity(const QString& key, const IdentityEv
             running_name(evidence.learned->process_name, evidence.running, by_key);
         // A learned process that shows no window (a helper left behind, say) gives way to the
         // configured name itself when that runs.
-        if (learned &&
-            (!by_name || evidence.with_visible_window.count(normalize_process_name(*learned)))) {
+        if (learned && (!by_name || *by_name == *learned ||
+                        evidence.with_visible_window.count(normalize_process_name(*learned)))) {
             return found(*learned, evidence.learned->source.value_or(QStringLiteral("cache")));
         }
     }
@@ -102,9 +110,10 @@ std::optional<AppIdentity> resolve_identity(const QString& key, const IdentityEv
             return found(*name, QStringLiteral("alias_match"));
     }
 
-    if (is_browser_app(key)) {
+    if (is_any_browser(key) ||
+        std::any_of(evidence.aliases.begin(), evidence.aliases.end(), is_any_browser)) {
         for (const QString& name : evidence.running) {
-            if (is_browser_app(name))
+            if (is_any_browser(name))
                 return found(name, QStringLiteral("browser_substitution"));
         }
     }

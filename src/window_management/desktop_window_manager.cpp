@@ -31,13 +31,10 @@ class VisibleWindowsBaseline final : public LaunchBaseline {
 public:
     explicit VisibleWindowsBaseline(const std::vector<LiveWindow>& windows)
     {
-        for (const LiveWindow& window : windows) {
+        for (const LiveWindow& window : windows)
             handles.insert(window.handle);
-            process_names.append(window.record.process_name.value_or(QString()));
-        }
     }
     std::set<WindowHandle> handles;
-    QStringList process_names;
 };
 
 // The program a desktop-file id starts ("org.gnome.Evince.desktop" gives "evince"): configured
@@ -281,14 +278,15 @@ CleanupResult DesktopWindowManager::cleanup_previous_item(const QStringList& app
 
     // Every application is asked first and all are waited for together, so each has the whole
     // time-out however many there are. Browsers are asked but never ended.
-    std::map<qint64, bool> asked; // pid -> may be terminated
+    std::map<qint64, bool> asked;     // pid -> may be terminated
+    std::set<WindowHandle> requested; // a window two names share is asked once
     const std::vector<LiveWindow> live = windows_.visible_windows();
     for (const QString& name : app_names) {
         const std::set<QString> targets = name_targets(name);
         for (const LiveWindow& window : live) {
             const QString process = record_process_key(window.record);
-            if (!targets.count(process) || !windows_.request_close(window.handle) ||
-                window.pid == 0)
+            if (!targets.count(process) || !requested.insert(window.handle).second ||
+                !windows_.request_close(window.handle) || window.pid == 0)
                 continue;
             const bool browser = is_browser_process(name) || is_browser_process(process);
             auto [it, inserted] = asked.emplace(window.pid, !browser);

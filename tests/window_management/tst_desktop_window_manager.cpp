@@ -325,6 +325,15 @@ void TestDesktopWindowManager::resolves_identity_data()
         << none << "Google Chrome"
         << "firefox.exe"
         << "browser_substitution";
+    QTest::newRow("any browser for a linux browser")
+        << QStringList{"vlc", "firefox-esr"} << none << "" << false << none << none << "chromium"
+        << "firefox-esr"
+        << "browser_substitution";
+    QTest::newRow("learned running under the name keeps its source")
+        << QStringList{"vlc"} << QStringList{"vlc"} << "vlc:window_diff" << false << none << none
+        << "vlc"
+        << "vlc"
+        << "window_diff";
     QTest::newRow("learned") << QStringList{"stubbed.exe"} << none << "stubbed.exe:window_diff"
                              << false << none << none << "Stub"
                              << "stubbed.exe"
@@ -498,13 +507,14 @@ void TestDesktopWindowManager::cleanup_closes_politely_then_firmly()
 void TestDesktopWindowManager::cleanup_waits_for_all_applications_together()
 {
     Desktop desktop;
-    const QStringList apps = {"vlc", "mpv", "evince"};
-    for (const QString& app : apps)
+    const QStringList apps = {"vlc", "mpv", "evince", "org.gnome.Evince.desktop"};
+    for (const QString& app : apps.mid(0, 3))
         desktop.open(app, "Main", {0, 0, 10, 10}, OnClose::ExitsSlowly, Seconds{4.0});
     const CleanupResult result = desktop.manager.cleanup_previous_item(apps, Seconds{5.0});
 
     // One after the other, the second and third would have been ended after 5 s.
     QCOMPARE(result.closed, apps);
+    QCOMPARE(desktop.windows.close_requests.size(), 3u);
     QVERIFY(desktop.windows.terminated.empty());
     QVERIFY(total(desktop.waiter.waits) <= Seconds{4.15});
     QVERIFY(desktop.manager.cleanup_previous_item({}, Seconds{5.0}).requested.isEmpty());
