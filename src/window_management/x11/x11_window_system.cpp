@@ -155,6 +155,11 @@ X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
     // The root tells of frames coming, going and moving, and of the client list changing.
     const uint32_t root_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_->root(), XCB_CW_EVENT_MASK, &root_mask);
+    xcb_flush(c);
+    // Events are read as they come while the event loop runs, so that they never pile up in
+    // the server between two uses of the desktop.
+    events_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(events_.get(), &QSocketNotifier::activated, [this] { drain_events(); });
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
     if (res != nullptr && res->present) {
         const auto version =
@@ -382,6 +387,10 @@ std::vector<LiveWindow> X11WindowSystem::visible_windows()
     // Any event since the last listing (a window came, went, moved or changed a property, or
     // the client list changed) means it may be out of date.
     drain_events();
+    if (xcb_connection_has_error(x_->get()) != 0) {
+        listed_.reset();
+        return {}; // the server is gone
+    }
     if (listed_)
         return *listed_;
     xcb_ewmh_get_windows_reply_t clients{};

@@ -2,6 +2,8 @@
 
 #include "window_management/window_system.h"
 
+#include <QSocketNotifier>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -67,6 +69,7 @@ private:
     // the windows several times a tick.
     std::optional<std::vector<LiveWindow>> listed_;
     std::unordered_set<quint32> watched_;
+    std::unique_ptr<QSocketNotifier> events_;
     std::unordered_map<quint32, QString> monitor_names_;
 };
 
