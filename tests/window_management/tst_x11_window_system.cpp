@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -453,6 +454,21 @@ void TestX11WindowSystem::processes_of_the_user_and_their_ending()
     QCOMPARE(client->exitStatus(), QProcess::CrashExit); // ended by the signal
     QVERIFY(!windows_->process_exists(pid));
     QVERIFY(!windows_->terminate_process(pid));
+
+    // A child that has ended but is not yet reaped (a zombie) no longer runs: clean-up must not
+    // wait for it.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    siginfo_t info{};
+    QCOMPARE(::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOWAIT), 0);
+    const auto now = windows_->processes();
+    const bool listed_zombie =
+        std::any_of(now.begin(), now.end(), [&](const ProcessEntry& p) { return p.pid == zombie; });
+    const bool zombie_exists = windows_->process_exists(zombie);
+    ::waitpid(zombie, nullptr, 0);
+    QVERIFY(!listed_zombie);
+    QVERIFY(!zombie_exists);
 }
 
 KORVANE_TEST_MAIN(TestX11WindowSystem)
