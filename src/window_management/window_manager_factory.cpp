@@ -1,13 +1,56 @@
 #include "window_management/window_manager_factory.h"
 
+#include "core/logging.h"
 #include "core/utils/system_adapter.h"
 #include "window_management/unsupported_window_manager.h"
 
+#ifdef KORVANE_WITH_X11
+#include "window_management/linux_window_manager.h"
+#endif
+
 namespace korvane {
+
+namespace {
+
+#ifdef KORVANE_WITH_X11
+// The X11 session's manager (XWayland counts); none, with a console line, where windows cannot
+// be reached: a pure Wayland session gives no program access to the others' windows.
+std::unique_ptr<WindowManager> make_x11_manager(WindowManagerContext context)
+{
+    const QString display =
+        context.system.environment_variable(QStringLiteral("DISPLAY")).value_or(QString());
+    if (display.isEmpty()) {
+        if (!context.system.environment_variable(QStringLiteral("WAYLAND_DISPLAY"))
+                 .value_or(QString())
+                 .isEmpty())
+            logging::console_print(QStringLiteral(
+                "[KVA] Wayland session without X11: the windows of other applications cannot be "
+                "controlled"));
+        return nullptr;
+    }
+    auto windows = X11WindowSystem::connect(display.toLocal8Bit().constData());
+    if (!windows) {
+        logging::console_print(
+            QStringLiteral("[KVA] Cannot reach the X display %1: the windows of other "
+                           "applications cannot be controlled")
+                .arg(display));
+        return nullptr;
+    }
+    return std::make_unique<LinuxWindowManager>(context, std::move(windows));
+}
+#endif
+
+} // namespace
 
 std::unique_ptr<WindowManager> make_window_manager(WindowManagerContext context)
 {
-    // No platform has a manager of its own yet; callers take their fallbacks.
+#ifdef KORVANE_WITH_X11
+    if (context.system.platform() == Platform::Other) {
+        if (auto manager = make_x11_manager(context))
+            return manager;
+    }
+#endif
+    // Callers take their fallbacks.
     return std::make_unique<UnsupportedWindowManager>(context);
 }
 

@@ -5,7 +5,11 @@
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "support/test_environment.h"
+#include "window_management/window_helpers.h"
 #include "window_management/window_manager_factory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace korvane;
 
@@ -15,6 +19,8 @@ class TestWindowManager : public QObject {
 private slots:
     void one_manager_per_process();
     void unavailable_operations_raise_the_fallback_error();
+    void default_browser_data();
+    void default_browser();
 };
 
 void TestWindowManager::one_manager_per_process()
@@ -24,7 +30,7 @@ void TestWindowManager::one_manager_per_process()
 
 void TestWindowManager::unavailable_operations_raise_the_fallback_error()
 {
-    // Until this platform has a manager of its own, every caller must be able to fall back.
+    // Without a display to reach, every caller must be able to fall back.
     test::SimulatedSystem system(Platform::Other);
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter(clock);
@@ -54,6 +60,48 @@ void TestWindowManager::unavailable_operations_raise_the_fallback_error()
     QVERIFY_THROWS_EXCEPTION(NotImplementedError,
                              manager.resolve_app_identity("vlc.exe", identities, nullptr));
     QVERIFY(waiter.waits.empty());
+}
+
+void TestWindowManager::default_browser_data()
+{
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<std::optional<QString>>("browser");
+
+    // The program of the entry, as its process is named, not the entry's id or name.
+    QTest::newRow("entry's program") << Platform::Other << 0 << "org.example.Browser.desktop\n"
+                                     << std::optional<QString>("example-browser");
+    QTest::newRow("no default") << Platform::Other << 1 << "" << std::optional<QString>();
+    QTest::newRow("entry not installed") << Platform::Other << 0 << "gone.desktop\n"
+                                         << std::optional<QString>();
+    QTest::newRow("not asked off Linux")
+        << Platform::Windows << 0 << "org.example.Browser.desktop\n"
+        << std::optional<QString>();
+}
+
+void TestWindowManager::default_browser()
+{
+    QFETCH(Platform, platform);
+    QFETCH(int, exit_code);
+    QFETCH(QString, answer);
+    QFETCH(std::optional<QString>, browser);
+    QTemporaryDir data;
+    QVERIFY(QDir(data.path()).mkpath("applications"));
+    QFile entry(data.filePath("applications/org.example.Browser.desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Example Browser\n"
+                "Exec=/opt/example/bin/example-browser %u\n");
+    entry.close();
+    test::SimulatedSystem system(platform);
+    system.set_environment("XDG_DATA_HOME", data.path());
+    system.set_command("xdg-settings", [&](const QStringList& arguments) {
+        return arguments == QStringList{"get", "default-web-browser"}
+                   ? test::SimulatedSystem::exited(exit_code, answer)
+                   : test::SimulatedSystem::exited(2);
+    });
+
+    QCOMPARE(get_default_browser(), browser);
 }
 
 KORVANE_TEST_MAIN(TestWindowManager)

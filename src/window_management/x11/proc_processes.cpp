@@ -1,0 +1,145 @@
+#include "window_management/x11/proc_processes.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Plain system calls relative to /proc rather than Qt's file classes: a layout restore lists
+// the processes several times a tick, and Qt's path handling costs more than the reads.
+namespace korvane::proc {
+
+namespace {
+
+class ProcDirectory {
+public:
+    ProcDirectory()
+        : fd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~ProcDirectory()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ProcDirectory(const ProcDirectory&) = delete;
+    ProcDirectory& operator=(const ProcDirectory&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+QByteArray entry_path(qint64 pid, const char* entry)
+{
+    return QByteArray::number(pid) + '/' + entry;
+}
+
+QByteArray read_entry(int proc, qint64 pid, const char* entry)
+{
+    const int fd = ::openat(proc, entry_path(pid, entry).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[4096];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return size > 0 ? QByteArray(buffer, size) : QByteArray();
+}
+
+bool owned_by_this_user(int proc, qint64 pid)
+{
+    struct stat info {};
+    return ::fstatat(proc, QByteArray::number(pid).constData(), &info, 0) == 0 &&
+           info.st_uid == ::getuid();
+}
+
+// The state letter of /proc/<pid>/stat, after the command name in parentheses (which may itself
+// hold blanks and parentheses); 0 when the process is gone.
+char state_of(int proc, qint64 pid)
+{
+    const QByteArray stat = read_entry(proc, pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return 0;
+    return stat.at(close + 2);
+}
+
+std::optional<ProcessEntry> read_process(int proc, qint64 pid)
+{
+    ProcessEntry entry;
+    entry.pid = pid;
+    char target[4096];
+    const ssize_t length =
+        ::readlinkat(proc, entry_path(pid, "exe").constData(), target, sizeof target - 1);
+    if (length > 0) {
+        QString path = QFile::decodeName(QByteArray(target, length));
+        // A replaced executable reads as "<path> (deleted)"; its name is still the program's.
+        const QLatin1String deleted(" (deleted)");
+        if (path.endsWith(deleted))
+            path.chop(deleted.size());
+        entry.name = path.mid(path.lastIndexOf(u'/') + 1);
+        entry.path = path;
+        return entry;
+    }
+    // Kernel threads and ended processes (zombies) have neither an executable nor a command
+    // line; other processes whose executable cannot be read go by their command name.
+    if (read_entry(proc, pid, "cmdline").isEmpty())
+        return std::nullopt;
+    entry.name = QString::fromUtf8(read_entry(proc, pid, "comm")).trimmed();
+    if (entry.name.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+} // namespace
+
+std::optional<ProcessEntry> process(qint64 pid)
+{
+    const ProcDirectory proc;
+    if (pid <= 0 || proc.fd() < 0)
+        return std::nullopt;
+    return read_process(proc.fd(), pid);
+}
+
+std::vector<ProcessEntry> own_processes()
+{
+    std::vector<ProcessEntry> entries;
+    DIR* directory = ::opendir("/proc");
+    if (directory == nullptr)
+        return entries;
+    const int proc = ::dirfd(directory);
+    while (const dirent* item = ::readdir(directory)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || !owned_by_this_user(proc, pid))
+            continue;
+        if (auto entry = read_process(proc, pid))
+            entries.push_back(std::move(*entry));
+    }
+    ::closedir(directory);
+    return entries;
+}
+
+bool exists(qint64 pid)
+{
+    const ProcDirectory proc;
+    const char state = pid > 0 && proc.fd() >= 0 ? state_of(proc.fd(), pid) : 0;
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+bool terminate(qint64 pid)
+{
+    const ProcDirectory proc;
+    if (!exists(pid) || proc.fd() < 0 || !owned_by_this_user(proc.fd(), pid))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+} // namespace korvane::proc

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "window_management/window_system.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The user's own processes as /proc shows them. Other users' processes are never listed or
+// signalled, whatever this program's rights.
+namespace korvane::proc {
+
+// The running processes of this user, in /proc's order; kernel threads and processes that have
+// already ended (zombies) are left out.
+std::vector<ProcessEntry> own_processes();
+
+// The process's executable name and full path (from its exe link, "" when that cannot be read),
+// the name falling back to the command name; none when the process is gone.
+std::optional<ProcessEntry> process(qint64 pid);
+
+// True while the process runs (a zombie has ended).
+bool exists(qint64 pid);
+
+// Sends SIGTERM, only to a running process of this user; false otherwise.
+bool terminate(qint64 pid);
+
+} // namespace korvane::proc
