@@ -10,6 +10,7 @@
 #include "ui/application/main_windows.h"
 #include "ui/desktop/desktop_url_opener.h"
 #include "ui/style/style.h"
+#include "window_management/window_helpers.h"
 #include "window_management/window_manager_factory.h"
 
 #include <QFile>
@@ -109,9 +110,10 @@ int main(int argc, char* argv[])
     set_system_adapter(system.get());
     apply_app_style(app);
 
-    // Hiding other applications' windows, the accessibility onboarding and the update check
-    // join as the window managers, the onboarding and the update checker land.
-    MainWindows windows(*store, get_manager(), StartupSteps{});
+    // The accessibility onboarding and the update check join as they land.
+    StartupSteps steps;
+    steps.minimize_other_windows = [] { minimize_all_windows(); };
+    MainWindows windows(*store, get_manager(), std::move(steps));
     windows.show_first();
     return app.exec();
 }
