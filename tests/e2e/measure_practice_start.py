@@ -22,6 +22,7 @@ TITLE = "korvane-measure-doc"
 ENTRY = "korvane-measure.desktop"
 COMMAND = ["xterm", "-T", TITLE, "-geometry", "60x15+40+40", "-hold", "-e", "cat"]
 PLACE = (300, 200)
+FRAME = 40
 POLL_MS = 100
 RUNS = 3
 
@@ -104,8 +105,14 @@ def practice_start(desktop):
         if not window:
             return False
         geometry = desktop.geometry(window)
-        return (geometry.x, geometry.y) == PLACE
-    wait_until(placed, "the document window at its saved place", timeout=60)
+        # The window manager's frame may shift the client by its border and title bar.
+        return abs(geometry.x - PLACE[0]) <= FRAME and abs(geometry.y - PLACE[1]) <= FRAME
+    try:
+        wait_until(placed, "the document window at its saved place", timeout=60)
+    except Exception:
+        window = document_window(desktop)
+        print(korvane.output()[-3000:], window and desktop.geometry(window))
+        raise
     return time.monotonic() - started, korvane
 
 
