@@ -1,10 +1,11 @@
 """Starting Korvane on a VirtualDesktop: the executables under test, a demo library, a run."""
 
 import os
+import re
 import sqlite3
 import subprocess
 
-from xdesktop import HarnessError, WAIT_SECONDS
+from xdesktop import HarnessError, WAIT_SECONDS, wait_until
 
 PRACTICE_WINDOW_TITLE = "Korvane - Practice Session"
 # Where the toolbar's "Start Practice" button is, in the practice window's own coordinates.
@@ -55,12 +56,28 @@ def timer_title(name):
     return f"Practice Timer \u2014 {name}"
 
 
+def _visible_windows(desktop, pattern):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                           env=desktop.environment(), capture_output=True, text=True)
+    return [int(window) for window in found.stdout.split()]
+
+
 def start_practice(desktop, korvane, practice_window, entry_name):
-    """Presses "Start Practice" and returns the timer window of the entry that comes up."""
+    """Presses "Start Practice" and returns the timer window of the entry that comes up. Files
+    without an application on the test desktop (the demo library's) bring up the question about
+    them; "No" (Escape) goes on without them."""
     x, y = START_PRACTICE_BUTTON
     desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
                 "click", "1")
-    return desktop.find_window(timer_title(entry_name), korvane)
+    title = timer_title(entry_name)
+    wait_until(lambda: _visible_windows(desktop, "^" + re.escape(title) + "$")
+               or _visible_windows(desktop, "^Unable to Open"),
+               f"the window {title!r} or the question about files that did not open")
+    for question in _visible_windows(desktop, "^Unable to Open"):
+        desktop.run("xdotool", "windowactivate", "--sync", str(question), "key", "Escape")
+    # A search while a window is being destroyed fails in the X server; let the box go first.
+    wait_until(lambda: not _visible_windows(desktop, "^Unable to Open"), "the question to close")
+    return desktop.find_window(title, korvane)
 def welcome_step_pixels(desktop, png_path):
     """How many pixels below the tool bar of a window's screenshot have the welcome panel's blue."""
     count = desktop.run("convert", png_path, "-crop", f"+0+{TOOLBAR_BOTTOM}", "+repage",

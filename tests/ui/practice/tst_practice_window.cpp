@@ -1,10 +1,12 @@
 // The practice window: selecting entries, the bottom row's controls and its metronome, notes,
-// removal, navigation, the playlists sidebar, failed writes and the saved window state.
+// removal, navigation, the playlists sidebar, failed writes, the saved window state and the
+// practice run (opening the entry's files, resuming its timer).
 
 #include "ui/practice/practice_window.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/preferences.h"
+#include "core/utils/system_adapter.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "window_management/window_manager_factory.h"
 
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -92,6 +95,21 @@ struct PracticeSession {
     CountingAlarm alarm;
     MetronomeEngine* engine = nullptr; // owned by the window
     std::unique_ptr<PracticeWindow> window;
+    // "{path} with {application}" for every file the window asked to open; a path for which
+    // `failure` gives a text does not open.
+    QStringList opened;
+    std::function<std::optional<QString>(const QString&)> failure;
+    std::vector<ManualTicks*> restore_ticks; // one per layout restore, owned by it
+
+    // Fires the restore's armed ticks, the clock moved to each, until none is armed.
+    void run_restore(size_t index)
+    {
+        for (ManualTicks* ticks = restore_ticks.at(index); ticks->due_at;) {
+            clock.advance(*ticks->due_at - clock.now());
+            ticks->fire();
+        }
+        QCoreApplication::processEvents(); // the completion action's turn
+    }
 
     PracticeSession()
     {
@@ -146,6 +164,24 @@ struct PracticeSession {
             services.placement_ticks = std::make_unique<ManualTicks>(clock);
             return services;
         });
+        PracticeRunServices run;
+        run.clock = &clock;
+        run.waiter = &waiter;
+        run.restore_ticks = [this] {
+            auto ticks = std::make_unique<ManualTicks>(clock);
+            restore_ticks.push_back(ticks.get());
+            return ticks;
+        };
+        run.open_file = [this](const QString& path, const std::optional<QString>& app) {
+            opened << path + " with " + app.value_or("-");
+            OpenResult result;
+            if (failure) {
+                result.error = failure(path);
+                result.success = !result.error;
+            }
+            return result;
+        };
+        window->set_run_services(std::move(run));
         return *window;
     }
 
@@ -226,6 +262,50 @@ QString heard(const MetronomeEngine& engine, const QString& control)
     return engine.subdivision();
 }
 
+// A desktop where every application runs at once with one settled window, and layouts may be
+// restored; records what it was asked to close and to move.
+class SettledDesktop final : public WindowManager {
+public:
+    using WindowManager::WindowManager;
+
+    CleanupResult cleanup_previous_item(const QStringList& apps, Seconds) override
+    {
+        closed << apps;
+        return {};
+    }
+    void minimize_browser_if_not_needed(const PlaylistItem&) override {}
+    bool check_accessibility_permissions() override { return true; }
+    std::shared_ptr<const LaunchBaseline> snapshot_before_launch() override { return nullptr; }
+    std::optional<QString>
+    resolve_app_identity(const QString& app, AppIdentityMemory&,
+                         const std::shared_ptr<const LaunchBaseline>&) override
+    {
+        return app;
+    }
+    std::vector<WindowRecord> get_app_windows(const QString& app) override
+    {
+        WindowRecord window;
+        window.app = app;
+        window.title = "Document";
+        return {window};
+    }
+    RestoreResult restore_snapshot(const std::vector<WindowRecord>& records, bool,
+                                   const WindowRestoredCallback&) override
+    {
+        for (const WindowRecord& record : records)
+            moved << record.app;
+        return {};
+    }
+    MovedWindowsRestoreResult restore_moved_windows(const std::vector<WindowRecord>&, int, bool,
+                                                    const WindowRestoredCallback&) override
+    {
+        return {};
+    }
+
+    QStringList closed;
+    QStringList moved;
+};
+
 const QString PLAY = QString::fromUtf8("\u25B6");
 const QString PAUSE = QString::fromUtf8("\u23F8");
 
@@ -268,6 +348,16 @@ private slots:
     void failed_writes_are_reported_data();
     void failed_writes_are_reported();
     void hiding_saves_the_window_state();
+    void practice_run_opens_the_entry_once_data();
+    void practice_run_opens_the_entry_once();
+    void switching_entries_replaces_the_opened_apps();
+    void failed_opens_end_the_run_data();
+    void failed_opens_end_the_run();
+    void resume_plays_the_unsaved_settings();
+    void autostart_after_restore_needs_a_visible_timer();
+    void saved_layout_is_restored_before_the_timer_starts_data();
+    void saved_layout_is_restored_before_the_timer_starts();
+    void a_newer_run_supersedes_the_restore();
 };
 
 void TestPracticeWindow::init()
@@ -981,6 +1071,232 @@ void TestPracticeWindow::hiding_saves_the_window_state()
     settings->sync();
     QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_WINDOW_GEOMETRY), window.saveGeometry());
     QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_SPLITTER_STATE), splitter->saveState());
+}
+
+// Files open with the application chosen for their type (a web link with none); pressing again
+// on the same entry only brings the timer back.
+void TestPracticeWindow::practice_run_opens_the_entry_once_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("apps");
+
+    QTest::newRow("asset") << 0 << QStringList{"/library/Score.pdf with /opt/viewer/Viewer"}
+                           << QStringList{"Viewer"};
+    QTest::newRow("collection") << 1
+                                << QStringList{"/library/Score.pdf with /opt/viewer/Viewer",
+                                               "https://example.org/Etude with -"}
+                                << QStringList{"Viewer"};
+    QTest::newRow("asset gone") << 3 << QStringList() << QStringList();
+}
+
+void TestPracticeWindow::practice_run_opens_the_entry_once()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, apps);
+
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    PracticeWindow& window = session.open_daily(row);
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, opened);
+    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+    QPointer<TimerDialog> timer = window.timer_dialog();
+    QVERIFY(timer);
+
+    window.showNormal();
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, opened);
+    QCOMPARE(window.timer_dialog(), timer.data());
+    QVERIFY(window.isMinimized());
+}
+
+// Where the platform cannot close other applications, the previous entry's are forgotten and
+// the next entry opens all the same.
+void TestPracticeWindow::switching_entries_replaces_the_opened_apps()
+{
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    session.select(2);
+    session.opened.clear();
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, QStringList{"https://example.org/Etude with -"});
+    QVERIFY(window.last_opened_apps().empty());
+    QCOMPARE(window.timer_dialog()->playlist_item_id(), session.entry_id(session.daily, 2));
+}
+
+// A file that does not open, also because the launcher itself cannot start, ends the run
+// without a timer after the question; what did open is still put away with the next entry.
+void TestPracticeWindow::failed_opens_end_the_run_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("launcher_missing");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("apps");
+
+    QTest::newRow("launcher missing")
+        << 0 << true
+        << "Unable to Open File|Could not open Score.pdf\n\nError: xdg-open is not installed"
+        << QStringList();
+    QTest::newRow("collection member")
+        << 1 << false
+        << "Unable to Open 1 File(s)|Could not open the following files:\n\n\u2022 Etude: no "
+           "browser"
+        << QStringList{"Viewer"};
+}
+
+void TestPracticeWindow::failed_opens_end_the_run()
+{
+    QFETCH(int, row);
+    QFETCH(bool, launcher_missing);
+    QFETCH(QString, box);
+    QFETCH(QStringList, apps);
+
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    session.failure = [launcher_missing](const QString& path) -> std::optional<QString> {
+        if (launcher_missing)
+            throw SystemCallError("xdg-open is not installed");
+        if (path.startsWith("https:"))
+            return QStringLiteral("no browser");
+        return std::nullopt;
+    };
+    int settings_opened = 0;
+    PracticeWindow& window = session.open_daily(row);
+    window.set_settings_opener([&settings_opened] { ++settings_opened; });
+    MessageBoxAnswerer answerer(QMessageBox::Yes);
+    window._on_start_practice_click();
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.first().startsWith(box), qPrintable(answerer.boxes.first()));
+    QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
+    QCOMPARE(settings_opened, 1);
+    QVERIFY(!window.timer_dialog());
+    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+}
+
+// Resuming plays what the bottom row shows without saving it.
+void TestPracticeWindow::resume_plays_the_unsaved_settings()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    window.spin_bpm()->setValue(150);
+    window.combo_subdivision()->setCurrentText("Triplets");
+    window.combo_time_signature()->setCurrentText("5/4");
+    const QStringList stored = stored_state(session.db.store());
+
+    window._on_start_practice_click();
+    TimerDialog* timer = window.timer_dialog();
+    QCOMPARE(timer->bpm(), 150);
+    QCOMPARE(timer->subdivision(), QStringLiteral("triplet"));
+    QCOMPARE(timer->time_signature(), QStringLiteral("5/4"));
+    QVERIFY(window.is_dirty());
+    QCOMPARE(stored_state(session.db.store()), stored);
+}
+
+void TestPracticeWindow::autostart_after_restore_needs_a_visible_timer()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    TimerDialog* timer = window.timer_dialog();
+    timer->hide();
+    window._maybe_autostart_after_restore(false, true);
+    QVERIFY(!timer->timer().is_running());
+
+    timer->show();
+    window._maybe_autostart_after_restore(false, false);
+    QVERIFY(!timer->timer().is_running());
+    window._maybe_autostart_after_restore(false, true);
+    QVERIFY(timer->timer().is_running());
+}
+
+// With auto-start on, the countdown waits for the layout to be in place (or skipped); the
+// progress box of the launch becomes the restore's and closes at its end.
+void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("settled") << false;
+    QTest::newRow("skipped") << true;
+}
+
+void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts()
+{
+    QFETCH(bool, skip);
+    PracticeSession session;
+    auto desktop = std::make_unique<SettledDesktop>(
+        WindowManagerContext{session.system, session.clock, session.waiter});
+    SettledDesktop& manager = *desktop;
+    session.window_manager = std::move(desktop);
+    auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+    prefs::write(*settings, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH, true);
+    prefs::write(*settings, prefs::RESTORE_GLOBAL_DELAY_SEC, 0.0);
+    session.db->save_window_snapshot("asset", session.score.id,
+                                     R"([{"app":"Viewer","title":"Document","x":1,"y":2,)"
+                                     R"("width":300,"height":200}])",
+                                     "default");
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+
+    TimerDialog* timer = window.timer_dialog();
+    QVERIFY(timer);
+    LayoutRestore* restore = window.current_restore();
+    QVERIFY(restore);
+    QVERIFY(!timer->timer().is_running());
+    auto* box = window.findChild<QProgressDialog*>();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Restoring Window Layout"));
+    if (skip)
+        emit box->canceled();
+
+    session.run_restore(0);
+    QVERIFY(restore->is_done());
+    QCOMPARE(manager.moved, QStringList{"Viewer"});
+    QVERIFY(timer->timer().is_running());
+    QTRY_VERIFY(!window.findChild<QProgressDialog*>());
+}
+
+// Switching entries while the first layout is still waiting: the first restore closes its box at
+// its next tick and neither moves a window nor starts the new timer; the new entry's
+// applications are closed.
+void TestPracticeWindow::a_newer_run_supersedes_the_restore()
+{
+    PracticeSession session;
+    auto desktop = std::make_unique<SettledDesktop>(
+        WindowManagerContext{session.system, session.clock, session.waiter});
+    SettledDesktop& manager = *desktop;
+    session.window_manager = std::move(desktop);
+    auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+    prefs::write(*settings, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH, true);
+    prefs::write(*settings, prefs::LOCKED_APPS, QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    const QString layout = R"([{"app":"%1","title":"Document","x":1,"y":2,"width":3,"height":4}])";
+    session.db->save_window_snapshot("asset", session.score.id, layout.arg("Viewer"), "default");
+    session.db->save_window_snapshot("collection", session.set.id, layout.arg("Browser"),
+                                     "default");
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    QPointer<QProgressDialog> first_box = window.findChild<QProgressDialog*>();
+    QVERIFY(first_box);
+
+    session.select(1);
+    window._on_start_practice_click();
+    QCOMPARE(manager.closed, QStringList{"Viewer"});
+    session.restore_ticks.at(0)->fire();
+    QTRY_VERIFY(first_box.isNull());
+    QVERIFY(manager.moved.isEmpty());
+    QVERIFY(!window.timer_dialog()->timer().is_running());
+    QVERIFY(window.current_restore());
+
+    session.run_restore(1);
+    QCOMPARE(manager.moved, QStringList{"Browser"});
+    QVERIFY(window.timer_dialog()->timer().is_running());
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestPracticeWindow)
