@@ -27,9 +27,6 @@ const DefaultTag DEFAULT_TAGS[] = {
     {"rhythm", "#ef4444", "\U0001F941"}, {"technique", "#14b8a6", "\U0001F3AF"},
 };
 
-// Matches the usual driver's wait for a lock held by another connection.
-constexpr int BUSY_TIMEOUT_MS = 5000;
-
 // The name SQLite is given: absolute, so that a name such as "file:notes.sqlite3" is never read
 // as a URI, and in the file-system encoding.
 std::string file_system_name(const QString& db_path)
@@ -59,13 +56,6 @@ bool holds_foreign_schema(SQLite::Database& db)
     return check.executeStep() && check.getColumn(0).getInt() != 0;
 }
 
-void prepare_connection(SQLite::Database& connection)
-{
-    connection.exec("PRAGMA foreign_keys=ON");
-    connection.exec("PRAGMA synchronous=FULL");
-    connection.exec("PRAGMA journal_mode=DELETE");
-}
-
 } // namespace
 
 Store::Store(const QString& db_path)
@@ -81,7 +71,7 @@ Store::Store(const QString& db_path)
                                         "program's data. Choose another file.")
                              .arg(db_path_));
     }
-    prepare_connection(*first);
+    store_support::prepare_connection(*first);
     idle_connections_.push_back(std::move(first));
 
     _create_tables();
@@ -94,7 +84,7 @@ Store::~Store() = default;
 std::unique_ptr<SQLite::Database> Store::_connect() const
 {
     auto connection = std::make_unique<SQLite::Database>(
-        file_name_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+        file_name_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, store_support::BUSY_TIMEOUT_MS);
     // SQLite falls back to reading when the file cannot be opened for writing (read-only file,
     // immutable file, read-only mount); every change would fail later.
     if (sqlite3_db_readonly(connection->getHandle(), "main") == 1) {
@@ -108,7 +98,7 @@ std::unique_ptr<SQLite::Database> Store::_connect() const
 std::unique_ptr<SQLite::Database> Store::_open_connection() const
 {
     std::unique_ptr<SQLite::Database> connection = _connect();
-    prepare_connection(*connection);
+    store_support::prepare_connection(*connection);
     return connection;
 }
 
@@ -124,6 +114,10 @@ Session Store::read_session()
 
 Session Store::_session(Session::Mode mode)
 {
+    if (closed_) {
+        throw ValueError(QStringLiteral("The library %1 was replaced; restart Korvane to use it.")
+                             .arg(db_path_));
+    }
     std::unique_ptr<SQLite::Database> connection;
     if (idle_connections_.empty()) {
         connection = _open_connection();
@@ -150,6 +144,12 @@ void Store::reset_connections()
 {
     ++pool_generation_;
     idle_connections_.clear();
+}
+
+void Store::close_for_good()
+{
+    reset_connections();
+    closed_ = true;
 }
 
 void Store::_update_timer_mode(const char* table, qint64 id, const QString& timer_mode)
