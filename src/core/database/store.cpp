@@ -2,6 +2,7 @@
 
 #include "core/database/schema.h"
 #include "core/database/store_support.h"
+#include "core/database/tag_edits.h"
 #include "core/errors.h"
 
 #include <QFile>
@@ -13,19 +14,6 @@
 namespace korvane {
 
 namespace {
-
-// The default tag vocabulary of a new library, in display order.
-struct DefaultTag {
-    const char* name;
-    const char* color;
-    const char* icon; // UTF-8
-};
-
-const DefaultTag DEFAULT_TAGS[] = {
-    {"song", "#3b82f6", "\U0001F3B5"},   {"exercise", "#10b981", "\U0001F4AA"},
-    {"scales", "#8b5cf6", "\U0001F3BC"}, {"lesson", "#6366f1", "\U0001F468\u200D\U0001F3EB"},
-    {"rhythm", "#ef4444", "\U0001F941"}, {"technique", "#14b8a6", "\U0001F3AF"},
-};
 
 // The name SQLite is given: absolute, so that a name such as "file:notes.sqlite3" is never read
 // as a URI, and in the file-system encoding.
@@ -198,11 +186,11 @@ void Store::_seed_default_tags()
     count.executeStep();
     if (count.getColumn(0).getInt64() > 0)
         return;
-    int order = 1;
-    for (const DefaultTag& tag : DEFAULT_TAGS) {
+    for (int order = 1; order <= tag_edits::NEW_LIBRARY_TAGS; ++order) {
+        const tag_edits::TagPreset& tag = tag_edits::TAG_PRESETS[order - 1];
         store_support::insert_tag_definition(s, QString::fromUtf8(tag.name),
                                              QString::fromUtf8(tag.color),
-                                             QString::fromUtf8(tag.icon), order++);
+                                             QString::fromUtf8(tag.icon), order);
     }
     s.commit();
 }
