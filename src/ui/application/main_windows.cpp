@@ -3,8 +3,10 @@
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "ui/library/library_window.h"
+#include "ui/library/tag_filter.h"
 #include "ui/practice/practice_window.h"
 #include "ui/settings/settings_flow.h"
+#include "ui/settings/tag_manager_dialog.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +26,11 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
 
     SettingsHooks hooks = desktop_settings_hooks();
     hooks.restart = steps_.restart_program;
+    hooks.manage_tags = [this](QWidget* parent) {
+        TagManagementDialog dialog(store_, parent);
+        if (dialog.exec() == QDialog::Accepted)
+            library_->tag_filter()->refresh();
+    };
     const auto open_settings = [this, hooks] {
         const std::unique_ptr<QSettings> settings =
             prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
