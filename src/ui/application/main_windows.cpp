@@ -26,6 +26,9 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
 
     SettingsHooks hooks = desktop_settings_hooks();
     hooks.restart = steps_.restart_program;
+    hooks.manage_default_apps = [this](QWidget* parent) {
+        practice_->show_default_apps_dialog(parent);
+    };
     hooks.manage_tags = [this](QWidget* parent) {
         TagManagementDialog dialog(store_, parent);
         if (dialog.exec() == QDialog::Accepted)
