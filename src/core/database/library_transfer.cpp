@@ -270,14 +270,6 @@ void export_library(const QString& live_path, const QString& target)
     write_copy(live, target);
 }
 
-void check_importable(const QString& source)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        fail(QStringLiteral("Could not create a temporary folder: ") + dir.errorString());
-    checked_copy(source, dir);
-}
-
 QString import_library(const QString& live_path, const QString& source)
 {
     if (is_library_file(source, live_path)) {

@@ -13,15 +13,13 @@ namespace korvane::library_transfer {
 // untouched or complete. Refuses the library itself and the files SQLite keeps beside it.
 void export_library(const QString& live_path, const QString& target);
 
-// Refuses (ValueError) anything that is not a sound library database: no SQLite header, a damaged
-// file, another program's database, a library table lacking a column the program reads, a file
-// beside an unfinished journal. Reads `source` only.
-void check_importable(const QString& source);
-
-// Replaces the library at `live_path` with the one in `source`, after check_importable and after
-// keeping the current library as a timestamped copy beside it (named on the console). The
-// replacement is one transaction on the live file: a crash leaves the old or the new library.
-// Returns the path of the kept copy. The caller must not write to the library afterwards.
+// Replaces the library at `live_path` with the one in `source` and returns the path of a
+// timestamped copy of the previous library kept beside it (also named on the console). Refuses
+// (ValueError), touching nothing, anything that is not a sound library: no SQLite header, a
+// damaged file, another program's database, a library table lacking a column the program reads,
+// a file beside an unfinished journal, the library itself. The checks run on a private copy of
+// `source`, which is then written into the live file in one transaction: a crash leaves the old
+// or the new library. The caller must not write to the library afterwards.
 QString import_library(const QString& live_path, const QString& source);
 
 } // namespace korvane::library_transfer
