@@ -5,6 +5,7 @@
 #include "core/database/store.h"
 #include "core/errors.h"
 #include "core/logging.h"
+#include "core/utils/process_restart.h"
 #include "core/utils/system_adapter.h"
 #include "ui/application/guarded_application.h"
 #include "ui/application/main_windows.h"
@@ -46,6 +47,8 @@ void write_to(FILE* stream, const QString& text)
 int main(int argc, char* argv[])
 {
     ignore_broken_pipes();
+    // Taken before anything can change the working directory or Qt takes its options from argv.
+    ProcessRestart restart(argc, argv);
     try {
         logging::configure_logging(app_data_dir());
     } catch (const std::exception& error) {
@@ -86,6 +89,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Without a lock (a read-only or missing directory) the Store tells what is wrong.
+    // The fresh start after an import is this same process, which must not find its own lock.
+    restart.add_release_step([&lock] { lock.unlock(); });
 
     // The library is opened before any Qt object exists; a library that cannot be opened ends
     // the run before anything is shown.
@@ -113,6 +118,7 @@ int main(int argc, char* argv[])
     // The accessibility onboarding and the update check join as they land.
     StartupSteps steps;
     steps.minimize_other_windows = [] { minimize_all_windows(); };
+    steps.restart_program = [&restart] { restart.restart(); };
     MainWindows windows(*store, get_manager(), std::move(steps));
     windows.show_first();
     return app.exec();

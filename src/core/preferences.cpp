@@ -30,6 +30,13 @@ std::unique_ptr<QSettings> open_scope(const char* scope_name)
     return std::make_unique<QSettings>(QLatin1String(ORGANIZATION), QLatin1String(scope_name));
 }
 
+void sync_all_scopes()
+{
+    for (const char* scope_name : {scope::PRACTICE_WINDOW, scope::LIBRARY_WINDOW,
+                                   scope::TIMER_SETTINGS, scope::TIMER_POSITION, scope::UPDATES})
+        open_scope(scope_name)->sync();
+}
+
 bool read(const QSettings& settings, const Key<bool>& key)
 {
     const QVariant value = settings.value(QLatin1String(key.name));

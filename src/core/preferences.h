@@ -85,6 +85,10 @@ inline constexpr Key<const char*> LAST_NOTIFIED_UPGRADE_VERSION{
 // A settings object on the key's scope, for users that do not keep one.
 std::unique_ptr<QSettings> open_scope(const char* scope_name);
 
+// Writes every scope's pending changes to disk, including those of settings objects still open
+// elsewhere in the process (they share one cache per file): before the process is replaced.
+void sync_all_scopes();
+
 bool read(const QSettings& settings, const Key<bool>& key);
 int read(const QSettings& settings, const Key<int>& key);
 double read(const QSettings& settings, const Key<double>& key);

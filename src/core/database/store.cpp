@@ -2,6 +2,7 @@
 
 #include "core/database/schema.h"
 #include "core/database/store_support.h"
+#include "core/database/tag_edits.h"
 #include "core/errors.h"
 
 #include <QFile>
@@ -13,22 +14,6 @@
 namespace korvane {
 
 namespace {
-
-// The default tag vocabulary of a new library, in display order.
-struct DefaultTag {
-    const char* name;
-    const char* color;
-    const char* icon; // UTF-8
-};
-
-const DefaultTag DEFAULT_TAGS[] = {
-    {"song", "#3b82f6", "\U0001F3B5"},   {"exercise", "#10b981", "\U0001F4AA"},
-    {"scales", "#8b5cf6", "\U0001F3BC"}, {"lesson", "#6366f1", "\U0001F468\u200D\U0001F3EB"},
-    {"rhythm", "#ef4444", "\U0001F941"}, {"technique", "#14b8a6", "\U0001F3AF"},
-};
-
-// Matches the usual driver's wait for a lock held by another connection.
-constexpr int BUSY_TIMEOUT_MS = 5000;
 
 // The name SQLite is given: absolute, so that a name such as "file:notes.sqlite3" is never read
 // as a URI, and in the file-system encoding.
@@ -59,13 +44,6 @@ bool holds_foreign_schema(SQLite::Database& db)
     return check.executeStep() && check.getColumn(0).getInt() != 0;
 }
 
-void prepare_connection(SQLite::Database& connection)
-{
-    connection.exec("PRAGMA foreign_keys=ON");
-    connection.exec("PRAGMA synchronous=FULL");
-    connection.exec("PRAGMA journal_mode=DELETE");
-}
-
 } // namespace
 
 Store::Store(const QString& db_path)
@@ -81,7 +59,7 @@ Store::Store(const QString& db_path)
                                         "program's data. Choose another file.")
                              .arg(db_path_));
     }
-    prepare_connection(*first);
+    store_support::prepare_connection(*first);
     idle_connections_.push_back(std::move(first));
 
     _create_tables();
@@ -94,7 +72,7 @@ Store::~Store() = default;
 std::unique_ptr<SQLite::Database> Store::_connect() const
 {
     auto connection = std::make_unique<SQLite::Database>(
-        file_name_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+        file_name_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, store_support::BUSY_TIMEOUT_MS);
     // SQLite falls back to reading when the file cannot be opened for writing (read-only file,
     // immutable file, read-only mount); every change would fail later.
     if (sqlite3_db_readonly(connection->getHandle(), "main") == 1) {
@@ -108,7 +86,7 @@ std::unique_ptr<SQLite::Database> Store::_connect() const
 std::unique_ptr<SQLite::Database> Store::_open_connection() const
 {
     std::unique_ptr<SQLite::Database> connection = _connect();
-    prepare_connection(*connection);
+    store_support::prepare_connection(*connection);
     return connection;
 }
 
@@ -124,6 +102,10 @@ Session Store::read_session()
 
 Session Store::_session(Session::Mode mode)
 {
+    if (closed_) {
+        throw ValueError(QStringLiteral("The library %1 was replaced; restart Korvane to use it.")
+                             .arg(db_path_));
+    }
     std::unique_ptr<SQLite::Database> connection;
     if (idle_connections_.empty()) {
         connection = _open_connection();
@@ -150,6 +132,12 @@ void Store::reset_connections()
 {
     ++pool_generation_;
     idle_connections_.clear();
+}
+
+void Store::close_for_good()
+{
+    reset_connections();
+    closed_ = true;
 }
 
 void Store::_update_timer_mode(const char* table, qint64 id, const QString& timer_mode)
@@ -198,11 +186,11 @@ void Store::_seed_default_tags()
     count.executeStep();
     if (count.getColumn(0).getInt64() > 0)
         return;
-    int order = 1;
-    for (const DefaultTag& tag : DEFAULT_TAGS) {
+    for (int order = 1; order <= tag_edits::NEW_LIBRARY_TAGS; ++order) {
+        const tag_edits::TagPreset& tag = tag_edits::TAG_PRESETS[order - 1];
         store_support::insert_tag_definition(s, QString::fromUtf8(tag.name),
                                              QString::fromUtf8(tag.color),
-                                             QString::fromUtf8(tag.icon), order++);
+                                             QString::fromUtf8(tag.icon), order);
     }
     s.commit();
 }

@@ -42,6 +42,10 @@ public:
     // Closes every pooled connection; the next operation opens a fresh one.
     void reset_connections();
 
+    // Closes every connection for good, once the file was replaced under the store: a later unit
+    // of work throws ValueError instead of writing into the new library.
+    void close_for_good();
+
     // Assets
     std::vector<Asset> add_assets(const QStringList& paths);
     std::optional<Asset> add_asset(const QString& name, const QString& path,
@@ -172,6 +176,7 @@ private:
     std::string file_name_; // absolute, in the file-system encoding
     std::vector<std::unique_ptr<SQLite::Database>> idle_connections_;
     int pool_generation_ = 0; // connections opened before a reset are closed, not pooled
+    bool closed_ = false;
 };
 
 } // namespace korvane

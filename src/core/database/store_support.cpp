@@ -6,6 +6,13 @@
 
 namespace korvane::store_support {
 
+void prepare_connection(SQLite::Database& connection)
+{
+    connection.exec("PRAGMA foreign_keys=ON");
+    connection.exec("PRAGMA synchronous=FULL");
+    connection.exec("PRAGMA journal_mode=DELETE");
+}
+
 QStringList names_sorted_case_folded(SQLite::Statement& stmt)
 {
     QStringList names;

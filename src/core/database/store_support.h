@@ -16,6 +16,13 @@
 // Small helpers shared by the Store's operation files.
 namespace korvane::store_support {
 
+// Matches the usual driver's wait for a lock held by another connection.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Every connection to a library writes the same way: enforced foreign keys, a rollback journal
+// and a sync at every commit, so that a crash leaves the last committed state.
+void prepare_connection(SQLite::Database& connection);
+
 // "SELECT <columns> FROM <table> " followed by the rest of the statement.
 inline std::string select_from(const char* columns, const char* table, const char* rest)
 {

@@ -3,7 +3,10 @@
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "ui/library/library_window.h"
+#include "ui/library/tag_filter.h"
 #include "ui/practice/practice_window.h"
+#include "ui/settings/settings_flow.h"
+#include "ui/settings/tag_manager_dialog.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +23,24 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
     practice_ = std::make_unique<PracticeWindow>(store_, window_manager);
     library_->set_practice_window(practice_.get());
     practice_->set_library_link(library_.get());
+
+    SettingsHooks hooks = desktop_settings_hooks();
+    hooks.restart = steps_.restart_program;
+    hooks.manage_default_apps = [this](QWidget* parent) {
+        practice_->show_default_apps_dialog(parent);
+    };
+    hooks.manage_tags = [this](QWidget* parent) {
+        TagManagementDialog dialog(store_, parent);
+        if (dialog.exec() == QDialog::Accepted)
+            library_->tag_filter()->refresh();
+    };
+    const auto open_settings = [this, hooks] {
+        const std::unique_ptr<QSettings> settings =
+            prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+        show_settings(practice_.get(), store_, *settings, hooks);
+    };
+    practice_->set_settings_opener(open_settings);
+    library_->set_settings_opener(open_settings);
 }
 
 MainWindows::~MainWindows() = default;

@@ -23,6 +23,9 @@ struct StartupSteps {
     // The update check, over the primary window, once the delay has passed.
     std::function<void(QWidget* parent)> check_for_updates;
     std::chrono::milliseconds update_check_delay{3000};
+    // Replaces the process with a fresh start of the program, after a library import; throws
+    // std::exception when it cannot.
+    std::function<void()> restart_program;
 };
 
 // The program's main windows, made and shown at start-up.

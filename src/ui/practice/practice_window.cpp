@@ -1,4 +1,5 @@
 #include "ui/practice/practice_window.h"
+#include "ui/settings/default_apps_flow.h"
 
 #include "audio/portaudio_alarm_player.h"
 #include "core/database/store.h"
@@ -529,6 +530,16 @@ void PracticeWindow::refresh_playlist_items()
     pl_items_model_->refresh();
     _update_total_time();
     _select_entry(current_playlist_item_id_);
+}
+
+void PracticeWindow::show_default_apps_dialog(QWidget* parent)
+{
+    app_choices::AppMaps maps{app_mapping_, locked_apps_, app_restore_delays_};
+    run_default_apps_dialog(parent, store_, *settings_, maps, platform_app_chooser(),
+                            [this](const QString& text, int ms) { show_status(text, ms); });
+    app_mapping_ = maps.scanned;
+    locked_apps_ = maps.locked;
+    app_restore_delays_ = maps.delays;
 }
 
 void PracticeWindow::show_status(const QString& text, int milliseconds)

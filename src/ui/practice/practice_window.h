@@ -121,6 +121,9 @@ public:
         make_timer_services_ = std::move(make);
     }
 
+    // The default-applications editor over `parent`, on this window's application maps.
+    void show_default_apps_dialog(QWidget* parent);
+
     const AppMapping& app_mapping() const { return app_mapping_; }
     const QVariantMap& locked_apps() const { return locked_apps_; }
     const QVariantMap& app_restore_delays() const { return app_restore_delays_; }
