@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""A practice run on a real desktop: "Start Practice" opens the entry's document in its default
+application and puts the window where the entry's saved layout has it, the timer's layout button
+stores where the windows are now, and the timer's "next" puts the entry's application away and
+opens the next entry's. An application that asks before closing is left running.
+
+Written to KORVANE_E2E_ARTEFACTS/<test> (default: ./practice_run, CTest: the build folder's
+practice_run): screenshots of the screen after each step, the applications' own log of when
+their windows were mapped (mapped-windows.log) and timings.json: per document the moment of the
+click that opened it, its window's first mapping and when the test saw it in place, to compare
+the program's wait with the application's own start-up."""
+
+import json
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from korvane_run import (PRACTICE_WINDOW_TITLE, open_playlist_at_start, start_korvane,  # noqa: E402
+                         start_practice, timer_title)
+from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: E402
+                              PLAYLIST, default_application, install_document_apps,
+                              make_practice_library, mapped_windows, process_running, saved_layout,
+                              window_pid)
+from xdesktop import Rect, VirtualDesktop, wait_until  # noqa: E402
+
+# Steps whose feature the program does not have yet are skipped with these reasons; each flag goes
+# once the program does what its steps check.
+OPENS_ENTRY_APPLICATIONS = False
+MISSING_OPENING = "Start Practice does not open the entry's files or restore their layout yet"
+TIMER_NAVIGATES_AND_SAVES = False
+MISSING_TIMER = "the timer's layout button and next button do nothing yet"
+
+# The applications come up this late, so that the program must wait for their windows rather
+# than find them at once; KORVANE_E2E_APP_STARTUP_MS sets another delay for a measurement.
+APP_STARTUP_MS = int(os.environ.get("KORVANE_E2E_APP_STARTUP_MS", "1500"))
+# How far a restored window may be from its saved frame.
+TOLERANCE = 20
+# The compact timer's buttons, from its layout: the layout button is the top row's first (inside
+# the 6 px side and 3 px top margins, centred in the 28 px row); "next" is the main row's third
+# button from the right (28 px buttons, 6 px apart, then the 6 px margin).
+LAYOUT_BUTTON = (16, 17)
+NEXT_BUTTON_FROM_BOTTOM_RIGHT = (6 + 28 + 6 + 28 + 6 + 14, 3 + 14)
+
+
+def near(frame, target):
+    return all(abs(a - b) <= TOLERANCE for a, b in (
+        (frame.x, target.x), (frame.y, target.y),
+        (frame.width, target.width), (frame.height, target.height)))
+
+
+class PracticeRun(unittest.TestCase):
+    def setUp(self):
+        self.artefacts = os.path.join(
+            os.environ.get("KORVANE_E2E_ARTEFACTS", os.path.abspath("practice_run")),
+            self._testMethodName)
+        os.makedirs(self.artefacts, exist_ok=True)
+        self.desktop = self.enterContext(VirtualDesktop())
+        self.map_log = os.path.join(self.artefacts, "mapped-windows.log")
+        if os.path.exists(self.map_log):
+            os.remove(self.map_log)
+        self.timings = {}
+
+    def start(self, asking=()):
+        """Korvane on the playlist "Practice Run", with the applications registered."""
+        install_document_apps(self.desktop, asking, APP_STARTUP_MS)
+        self.library = make_practice_library(self.desktop)
+        for entry in ENTRIES:
+            # The desktop itself must know the applications (the program finds the types by
+            # name through the compiled MIME database, which xdg-mime does by content).
+            self.assertEqual(default_application(self.desktop, entry.app.mime_type),
+                             entry.app.desktop_id)
+        open_playlist_at_start(self.desktop, self.library, PLAYLIST)
+        environment = dict(self.desktop.environment(), **{MAP_LOG_VARIABLE: self.map_log})
+        self.korvane = self.desktop.start(
+            [os.environ["KORVANE_EXECUTABLE"], "--db-path", self.library], "korvane",
+            environment=environment)
+        self.practice = self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
+
+    def screenshot(self, name):
+        self.desktop.run("import", "-window", "root", os.path.join(self.artefacts, name + ".png"))
+
+    def click(self, window, x, y):
+        self.desktop.run("xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                         "click", "1")
+
+    def click_next(self, timer):
+        size = self.desktop.geometry(timer)
+        right, bottom = NEXT_BUTTON_FROM_BOTTOM_RIGHT
+        self.click(timer, size.width - right, size.height - bottom)
+
+    def placed(self, entry, since):
+        """Waits for the entry's document window to come up and be put at its saved frame;
+        records when it was mapped and when it was seen in place."""
+        try:
+            window = self.desktop.find_window(entry.document, self.korvane)
+            wait_until(lambda: near(self.desktop.outer_geometry(window), entry.layout),
+                       f"{entry.document} at {entry.layout}")
+        finally:
+            self.screenshot(f"{entry.document}-placed")
+        seen = time.time()
+        mapped = [moment for moment, _, title in mapped_windows(self.map_log)
+                  if title == entry.document]
+        self.timings[entry.document] = {
+            "clicked": since, "first_mapped": mapped[0] if mapped else None,
+            "seen_in_place": seen}
+        with open(os.path.join(self.artefacts, "timings.json"), "w") as timings:
+            json.dump(self.timings, timings, indent=2)
+        return window
+
+    def quit(self):
+        self.desktop.close(self.practice)
+        self.assertEqual(self.korvane.finish(), 0, self.korvane.output())
+
+    @unittest.skipUnless(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
+    def test_run_through_the_playlist(self):
+        self.start()
+        first, second = ENTRIES
+        clicked = time.time()
+        timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
+        etude = self.placed(first, clicked)
+        etude_pid = window_pid(self.desktop, etude)
+        if not TIMER_NAVIGATES_AND_SAVES:
+            self.quit()
+            self.skipTest(MISSING_TIMER)
+
+        # The user arranges the window anew and saves the layout from the timer.
+        moved = Rect(150, 180, 600, 400)
+        self.desktop.resize(etude, moved.width, moved.height)
+        self.desktop.move(etude, moved.x, moved.y)
+        frame = self.desktop.outer_geometry(etude)
+        self.click(timer, *LAYOUT_BUTTON)
+        saved = self.desktop.find_window("Layout Saved", self.korvane)
+        self.screenshot("layout-saved")
+        self.desktop.close(saved)
+
+        def stored():
+            records = saved_layout(self.library, first) or []
+            return next((r for r in records if r.get("app") == ETUDE_VIEWER.program), None)
+
+        record = wait_until(stored, "the new layout in the library")
+        self.assertTrue(near(Rect(record["x"], record["y"], record["width"], record["height"]),
+                             frame), f"stored {record}, the window is at {frame}")
+
+        clicked = time.time()
+        self.click_next(timer)
+        self.placed(second, clicked)
+        self.desktop.find_window(timer_title(second.name), self.korvane)
+        wait_until(lambda: not process_running(etude_pid),
+                   f"{ETUDE_VIEWER.program} to be closed")
+        self.screenshot("next-entry")
+        self.quit()
+
+    @unittest.skipUnless(OPENS_ENTRY_APPLICATIONS and TIMER_NAVIGATES_AND_SAVES,
+                         MISSING_OPENING if not OPENS_ENTRY_APPLICATIONS else MISSING_TIMER)
+    def test_application_asking_to_save_is_left_running(self):
+        self.start(asking=(ETUDE_VIEWER,))
+        first, second = ENTRIES
+        timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
+        etude = self.placed(first, time.time())
+        etude_pid = window_pid(self.desktop, etude)
+        before_next = len(self.korvane.output())
+
+        clicked = time.time()
+        self.click_next(timer)
+        self.placed(second, clicked)
+        self.screenshot("asking-application-left")
+        self.assertTrue(process_running(etude_pid), "the asking application was ended")
+        self.assertIn(etude, [int(found) for found in self.desktop.run(
+            "xdotool", "search", "--onlyvisible", "--name", first.document).split()])
+        reported = self.korvane.output()[before_next:]
+        self.assertTrue(ETUDE_VIEWER.program in reported or ETUDE_VIEWER.desktop_id in reported,
+                        f"the application left running is not reported:\n{reported}")
+        self.quit()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
