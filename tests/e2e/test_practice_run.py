@@ -12,6 +12,7 @@ the program's wait with the application's own start-up."""
 
 import json
 import os
+import re
 import sys
 import time
 import unittest
@@ -78,6 +79,18 @@ class PracticeRun(unittest.TestCase):
             [os.environ["KORVANE_EXECUTABLE"], "--db-path", self.library], "korvane",
             environment=environment)
         self.practice = self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
+        # The program finds each type by the file's name and its application in this home.
+        for entry in ENTRIES:
+            line = re.compile(rf"^\s*\.{entry.app.extension} \u2192 .*"
+                              rf"\({re.escape(entry.app.desktop_id)}\)$", re.MULTILINE)
+            wait_until(lambda: line.search(self.korvane.output()),
+                       f"the default application for .{entry.app.extension} in the scan")
+
+    def require(self, feature, missing):
+        """Ends the run here, skipping the rest, while the program lacks the feature."""
+        if not feature:
+            self.quit()
+            self.skipTest(missing)
 
     def screenshot(self, name):
         self.desktop.run("import", "-window", "root", os.path.join(self.artefacts, name + ".png"))
@@ -114,17 +127,16 @@ class PracticeRun(unittest.TestCase):
         self.desktop.close(self.practice)
         self.assertEqual(self.korvane.finish(), 0, self.korvane.output())
 
-    @unittest.skipUnless(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
     def test_run_through_the_playlist(self):
         self.start()
         first, second = ENTRIES
         clicked = time.time()
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
+        self.screenshot("start-practice")
+        self.require(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
         etude = self.placed(first, clicked)
         etude_pid = window_pid(self.desktop, etude)
-        if not TIMER_NAVIGATES_AND_SAVES:
-            self.quit()
-            self.skipTest(MISSING_TIMER)
+        self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
 
         # The user arranges the window anew and saves the layout from the timer.
         moved = Rect(150, 180, 600, 400)
@@ -138,7 +150,7 @@ class PracticeRun(unittest.TestCase):
 
         def stored():
             records = saved_layout(self.library, first) or []
-            return next((r for r in records if r.get("app") == ETUDE_VIEWER.program), None)
+            return next((r for r in records if r.get("title") == first.document), None)
 
         record = wait_until(stored, "the new layout in the library")
         self.assertTrue(near(Rect(record["x"], record["y"], record["width"], record["height"]),
@@ -153,14 +165,14 @@ class PracticeRun(unittest.TestCase):
         self.screenshot("next-entry")
         self.quit()
 
-    @unittest.skipUnless(OPENS_ENTRY_APPLICATIONS and TIMER_NAVIGATES_AND_SAVES,
-                         MISSING_OPENING if not OPENS_ENTRY_APPLICATIONS else MISSING_TIMER)
     def test_application_asking_to_save_is_left_running(self):
         self.start(asking=(ETUDE_VIEWER,))
         first, second = ENTRIES
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
+        self.require(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
         etude = self.placed(first, time.time())
         etude_pid = window_pid(self.desktop, etude)
+        self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
         before_next = len(self.korvane.output())
 
         clicked = time.time()
