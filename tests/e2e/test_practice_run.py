@@ -121,6 +121,9 @@ class PracticeRun(unittest.TestCase):
             "seen_in_place": seen}
         with open(os.path.join(self.artefacts, "timings.json"), "w") as timings:
             json.dump(self.timings, timings, indent=2)
+        if mapped:
+            print(f"{entry.document}: mapped {mapped[0] - since:.2f} s and seen in place "
+                  f"{seen - since:.2f} s after the click", file=sys.stderr)
         return window
 
     def quit(self):
