@@ -13,6 +13,7 @@ the program's wait with the application's own start-up."""
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -25,7 +26,7 @@ from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: 
                               PLAYLIST, default_application, install_document_apps,
                               make_practice_library, mapped_windows, process_running, saved_layout,
                               window_pid)
-from xdesktop import Rect, VirtualDesktop, wait_until  # noqa: E402
+from xdesktop import WAIT_SECONDS, Rect, VirtualDesktop, wait_until  # noqa: E402
 
 # Steps whose feature the program does not have yet are skipped with these reasons; each flag goes
 # once the program does what its steps check.
@@ -37,6 +38,7 @@ MISSING_TIMER = "the timer's layout button and next button do nothing yet"
 # The applications come up this late, so that the program must wait for their windows rather
 # than find them at once; KORVANE_E2E_APP_STARTUP_MS sets another delay for a measurement.
 APP_STARTUP_MS = int(os.environ.get("KORVANE_E2E_APP_STARTUP_MS", "1500"))
+RESTORE_PROGRESS_TITLE = "Restoring Window Layout"
 # How far a restored window may be from its saved frame.
 TOLERANCE = 20
 # The compact timer's buttons, from its layout: the layout button is the top row's first (inside
@@ -95,6 +97,16 @@ class PracticeRun(unittest.TestCase):
     def screenshot(self, name):
         self.desktop.run("import", "-window", "root", os.path.join(self.artefacts, name + ".png"))
 
+    def settled(self):
+        """Waits until no restore's progress box is up: it is modal, so it would take a click."""
+        def no_progress_box():
+            search = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                     f"^{RESTORE_PROGRESS_TITLE}$"], env=self.desktop.environment(),
+                                    capture_output=True, text=True, timeout=WAIT_SECONDS)
+            return not search.stdout.split()
+
+        wait_until(no_progress_box, f"the box {RESTORE_PROGRESS_TITLE!r} to close")
+
     def click(self, window, x, y):
         self.desktop.run("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                          "click", "1")
@@ -127,6 +139,7 @@ class PracticeRun(unittest.TestCase):
         return window
 
     def quit(self):
+        self.settled()
         self.desktop.close(self.practice)
         self.assertEqual(self.korvane.finish(), 0, self.korvane.output())
 
@@ -140,6 +153,7 @@ class PracticeRun(unittest.TestCase):
         etude = self.placed(first, clicked)
         etude_pid = window_pid(self.desktop, etude)
         self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
+        self.settled()
 
         # The user arranges the window anew and saves the layout from the timer.
         moved = Rect(150, 180, 600, 400)
@@ -176,6 +190,7 @@ class PracticeRun(unittest.TestCase):
         etude = self.placed(first, time.time())
         etude_pid = window_pid(self.desktop, etude)
         self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
+        self.settled()
         before_next = len(self.korvane.output())
 
         clicked = time.time()
