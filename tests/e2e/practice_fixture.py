@@ -10,6 +10,7 @@ document and a saved "default" window layout for each entry's asset.
 
 import json
 import os
+import shlex
 import sqlite3
 from dataclasses import dataclass
 
@@ -107,20 +108,34 @@ def layout_record(entry):
             "show_cmd": "normal"}
 
 
+def document_path(desktop, entry):
+    """Where the library's document of the entry is, beside the demo library."""
+    return desktop.path("library", "practice-run", entry.document)
+
+
+def open_document(desktop, entry, environment):
+    """Opens the entry's document as the desktop would, by its application's Exec line."""
+    entry_file = desktop.path(".local", "share", "applications", entry.app.desktop_id)
+    with open(entry_file) as desktop_entry:
+        line = next(line for line in desktop_entry if line.startswith("Exec="))
+    arguments = [document_path(desktop, entry) if part == "%f" else part
+                 for part in shlex.split(line[len("Exec="):])]
+    return desktop.start(arguments, entry.app.program, environment=environment)
+
+
 def make_practice_library(desktop):
     """The demo library (the schema and defaults the program writes) with the playlist
     "Practice Run" of ENTRIES, their documents beside the database and a saved layout for each
     entry's asset. Returns the library's path."""
     library = make_demo_library(desktop)
-    folder = os.path.join(os.path.dirname(library), "practice-run")
-    os.makedirs(folder)
+    os.makedirs(os.path.dirname(document_path(desktop, ENTRIES[0])))
     with sqlite3.connect(library) as db:
         (playlist_id,) = db.execute(
             "INSERT INTO playlists (name, archived, sort_order) VALUES (?, 0, "
             "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM playlists)) RETURNING id",
             (PLAYLIST,)).fetchone()
         for position, entry in enumerate(ENTRIES):
-            document = os.path.join(folder, entry.document)
+            document = document_path(desktop, entry)
             with open(document, "w") as content:
                 content.write(f"{entry.name}\n")
             (asset_id,) = db.execute(

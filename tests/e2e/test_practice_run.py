@@ -24,15 +24,15 @@ from korvane_run import (PRACTICE_WINDOW_TITLE, open_playlist_at_start, start_ko
                          start_practice, timer_title)
 from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: E402
                               PLAYLIST, default_application, install_document_apps,
-                              make_practice_library, mapped_windows, process_running, saved_layout,
-                              window_pid)
+                              make_practice_library, mapped_windows, open_document,
+                              process_running, saved_layout, window_pid)
 from xdesktop import WAIT_SECONDS, Rect, VirtualDesktop, wait_until  # noqa: E402
 
 # Steps whose feature the program does not have yet are skipped with these reasons; each flag goes
 # once the program does what its steps check.
 OPENS_ENTRY_APPLICATIONS = False
 MISSING_OPENING = "Start Practice does not open the entry's files or restore their layout yet"
-TIMER_NAVIGATES_AND_SAVES = False
+TIMER_NAVIGATES_AND_SAVES = True
 MISSING_TIMER = "the timer's layout button and next button do nothing yet"
 
 # The applications come up this late, so that the program must wait for their windows rather
@@ -76,10 +76,12 @@ class PracticeRun(unittest.TestCase):
             self.assertEqual(default_application(self.desktop, entry.app.mime_type),
                              entry.app.desktop_id)
         open_playlist_at_start(self.desktop, self.library, PLAYLIST)
-        environment = dict(self.desktop.environment(), **{MAP_LOG_VARIABLE: self.map_log})
+        # The applications that the program starts inherit the log's name from it.
+        self.client_environment = dict(self.desktop.environment(),
+                                       **{MAP_LOG_VARIABLE: self.map_log})
         self.korvane = self.desktop.start(
             [os.environ["KORVANE_EXECUTABLE"], "--db-path", self.library], "korvane",
-            environment=environment)
+            environment=self.client_environment)
         self.practice = self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
         # The program finds each type by the file's name and its application in this home.
         for entry in ENTRIES:
@@ -149,8 +151,12 @@ class PracticeRun(unittest.TestCase):
         clicked = time.time()
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
         self.screenshot("start-practice")
-        self.require(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
-        etude = self.placed(first, clicked)
+        if OPENS_ENTRY_APPLICATIONS:
+            etude = self.placed(first, clicked)
+        else:
+            # The user opens the document, so that the timer's own steps can be checked.
+            viewer = open_document(self.desktop, first, self.client_environment)
+            etude = self.desktop.find_window(first.document, viewer)
         etude_pid = window_pid(self.desktop, etude)
         self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
         self.settled()
@@ -172,15 +178,23 @@ class PracticeRun(unittest.TestCase):
         record = wait_until(stored, "the new layout in the library")
         self.assertTrue(near(Rect(record["x"], record["y"], record["width"], record["height"]),
                              frame), f"stored {record}, the window is at {frame}")
+        # Saved from the compact form, the layout also keeps where the timer is.
+        timer_at = self.desktop.geometry(timer)
+        self.assertIn((timer_at.x, timer_at.y), [
+            (r["x"], r["y"]) for r in saved_layout(self.library, first)
+            if r.get("app") == "CompactTimer"])
 
         clicked = time.time()
         self.click_next(timer)
-        self.placed(second, clicked)
         self.desktop.find_window(timer_title(second.name), self.korvane)
-        wait_until(lambda: not process_running(etude_pid),
-                   f"{ETUDE_VIEWER.program} to be closed")
+        if OPENS_ENTRY_APPLICATIONS:
+            self.placed(second, clicked)
+            wait_until(lambda: not process_running(etude_pid),
+                       f"{ETUDE_VIEWER.program} to be closed")
         self.screenshot("next-entry")
         self.quit()
+        if not OPENS_ENTRY_APPLICATIONS:
+            self.skipTest(MISSING_OPENING + "; those steps were left out")
 
     def test_application_asking_to_save_is_left_running(self):
         self.start(asking=(ETUDE_VIEWER,))
