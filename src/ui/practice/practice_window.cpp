@@ -12,6 +12,7 @@
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/screen/screen_geometry.h"
 #include "ui/style/style.h"
+#include "window_management/desktop_window_manager.h"
 #include "window_management/window_helpers.h"
 
 #include <QAbstractItemView>
@@ -71,6 +72,7 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
     , store_(store)
     , wm_(window_manager)
     , settings_(prefs::open_scope(prefs::scope::PRACTICE_WINDOW))
+    , identities_(store)
 {
     setWindowTitle(QStringLiteral("Korvane - Practice Session"));
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -93,6 +95,17 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
 
     locked_apps_ = prefs::load_locked_apps(*settings_);
     app_restore_delays_ = prefs::load_restore_settings(*settings_);
+    if (auto* desktop = dynamic_cast<DesktopWindowManager*>(&wm_)) {
+        // The manager opens collections itself and has no library of its own.
+        desktop->set_collection_paths([&store](qint64 collection_id) {
+            QStringList paths;
+            for (const CollectionItem& member : store.get_collection_items(collection_id)) {
+                if (member.asset)
+                    paths << member.asset->path;
+            }
+            return paths;
+        });
+    }
     try {
         app_mapping_ = scan_library_for_apps(store_);
     } catch (const std::exception& error) {
@@ -514,10 +527,10 @@ void PracticeWindow::launch_timer_later(std::unique_ptr<QProgressDialog> progres
 {
     // The asking timer is destroyed by the launch, so the launch waits until its slot returned;
     // the progress box closes once the new timer is up.
-    QTimer::singleShot(0, this,
-                       [this, progress = std::shared_ptr<QProgressDialog>(std::move(progress))] {
-                           _launch_timer();
-                       });
+    QTimer::singleShot(0, this, [this, box = progress.release()] {
+        _launch_timer(prefs::read(*settings_, prefs::TIMER_AUTO_START_WITH_METRONOME),
+                      prefs::read(*settings_, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH), box);
+    });
 }
 
 void PracticeWindow::entry_asset_switched(const PlaylistItem& fresh)
@@ -535,51 +548,6 @@ std::optional<LayoutCaptureSources> PracticeWindow::layout_capture_sources()
     for (auto it = locked_apps_.cbegin(); it != locked_apps_.cend(); ++it)
         sources.locked_apps[it.key()] = it.value().toString();
     return sources;
-}
-
-void PracticeWindow::_on_start_practice_click()
-{
-    if (!current_item_) {
-        QMessageBox::warning(this, QStringLiteral("No Item Selected"),
-                             QStringLiteral("Please select a playlist item first."));
-        return;
-    }
-    const bool same_entry = last_launched_item_id_ == current_playlist_item_id_;
-    if (timer_dialog_ && same_entry) {
-        timer_dialog_->_switch_to_compact();
-        minimize_for_timer();
-        return;
-    }
-    start_action_->setText(QStringLiteral("Resume Practice"));
-    _launch_timer();
-}
-
-void PracticeWindow::_launch_timer()
-{
-    // Destroyed, not hidden: a timer of another entry must never count, click or ring again.
-    timer_dialog_.reset();
-    if (!current_item_)
-        return;
-    const PlaylistItem entry = *current_item_;
-    TimerLaunchSettings settings;
-    try {
-        settings = timer_launch_settings(
-            store_,
-            {controls_->minutes(), controls_->bpm(), controls_->combo_subdivision()->currentText()},
-            entry);
-    } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Starting Practice"),
-                       QStringLiteral("The practice item could not be read:"), error_text(error));
-        return;
-    }
-    last_launched_item_id_ = entry.id;
-    controls_->stop_metronome();
-    timer_dialog_ = std::make_unique<TimerDialog>(
-        _timer_services(), settings.minutes,
-        entry_name(entry).value_or(QStringLiteral("Practice Item")), entry.id, settings.bpm,
-        settings.subdivision, settings.timer_mode, settings.time_signature);
-    timer_dialog_->show();
-    timer_dialog_->_switch_to_compact();
 }
 
 TimerServices PracticeWindow::_timer_services()

@@ -2,10 +2,13 @@
 
 #include "core/database/records.h"
 #include "core/utils/app_tables.h"
+#include "ui/practice/entry_launcher.h"
+#include "ui/practice/layout_restore.h"
 #include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_model_owner.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
+#include "window_management/app_identity_memory.h"
 
 #include <QMainWindow>
 #include <QVariantMap>
@@ -13,12 +16,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSettings;
 class QSlider;
@@ -35,6 +41,15 @@ class LibraryLink;
 class PracticePlaylistModel;
 class Store;
 class WindowManager;
+
+// What a practice run waits, polls and opens files with. Empty members: the steady clock, the
+// event loop, QTimers and the system's launcher.
+struct PracticeRunServices {
+    const Clock* clock = nullptr;
+    Waiter* waiter = nullptr;
+    std::function<std::unique_ptr<TickSource>()> restore_ticks;
+    FileOpener open_file;
+};
 
 // The main window of a practice session: the active playlists, the entries of the loaded one
 // with their practice time and tempo, notes per asset or collection, and the bottom row that
@@ -81,8 +96,22 @@ public:
     // "Start Practice" and a double-click on an entry: the timer of the selected entry comes up
     // compact; the entry's own timer is shown again, another entry's is replaced.
     void _on_start_practice_click();
-    // A new compact timer for the current entry; the previous timer window is destroyed.
-    void _launch_timer();
+    // Opens the current entry (after putting the previous one's applications away), restores its
+    // saved layout and brings up a new compact timer; the previous timer window is destroyed.
+    // `progress` is a box the caller opened, which the launch takes over.
+    void _launch_timer(bool with_metronome = false, bool start_immediately = false,
+                       QProgressDialog* progress = nullptr);
+    // Resume: the bottom row's tempo, division and time signature play in the live timer; they
+    // stay unsaved here.
+    void _update_timer_settings();
+    void _start_timer_dialog_now(bool with_metronome);
+    // The completion action of a launch's layout restore.
+    void _maybe_autostart_after_restore(bool with_metronome, bool start_immediately);
+    void set_run_services(PracticeRunServices services) { run_services_ = std::move(services); }
+    // The applications the last opened entry brought, put away when the next one opens.
+    const std::set<QString>& last_opened_apps() const { return last_opened_apps_; }
+    // The restore still running, if any (the latest one started).
+    LayoutRestore* current_restore() const;
     // The timer window of the last launch (closed timers stay, hidden, for a resume).
     TimerDialog* timer_dialog() const { return timer_dialog_.get(); }
     // What each new timer window counts with; the window fills in itself as the owner and, when
@@ -171,6 +200,14 @@ private:
     void _save_metronome_settings();
 
     TimerServices _timer_services();
+    EntryLauncher _launcher();
+    Waiter& _waiter();
+    // Starts the entry's saved layout restore; false when there is none to restore.
+    bool _start_layout_restore(const PlaylistItem& entry,
+                               const std::shared_ptr<const LaunchBaseline>& baseline,
+                               QProgressDialog* handed_over, std::function<void()> completion);
+    QProgressDialog* _open_progress(const QString& title, const QString& label);
+    bool _ask_to_open_preferences(const QString& title, const QString& text);
 
     void _show_library();
     void _save_window_state();
@@ -202,6 +239,12 @@ private:
     // Top-level and owned here: a timer parented to this window would be minimised with it.
     std::unique_ptr<TimerDialog> timer_dialog_;
     std::optional<qint64> last_launched_item_id_;
+    std::set<QString> last_opened_apps_;
+    PracticeRunServices run_services_;
+    StoredAppIdentities identities_;
+    RestoreTokens restore_tokens_;
+    // Superseded restores live until their next tick has seen it.
+    std::vector<std::unique_ptr<LayoutRestore>> restores_;
 
     QAction* preferences_action_ = nullptr;
     QAction* start_action_ = nullptr;

@@ -1,10 +1,12 @@
 // The practice window: selecting entries, the bottom row's controls and its metronome, notes,
-// removal, navigation, the playlists sidebar, failed writes and the saved window state.
+// removal, navigation, the playlists sidebar, failed writes, the saved window state and the
+// practice run (opening the entry's files, resuming its timer).
 
 #include "ui/practice/practice_window.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/preferences.h"
+#include "core/utils/system_adapter.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "window_management/window_manager_factory.h"
 
@@ -92,6 +94,10 @@ struct PracticeSession {
     CountingAlarm alarm;
     MetronomeEngine* engine = nullptr; // owned by the window
     std::unique_ptr<PracticeWindow> window;
+    // "{path} with {application}" for every file the window asked to open; a path for which
+    // `failure` gives a text does not open.
+    QStringList opened;
+    std::function<std::optional<QString>(const QString&)> failure;
 
     PracticeSession()
     {
@@ -146,6 +152,22 @@ struct PracticeSession {
             services.placement_ticks = std::make_unique<ManualTicks>(clock);
             return services;
         });
+        PracticeRunServices run;
+        run.clock = &clock;
+        run.waiter = &waiter;
+        run.restore_ticks = [this] {
+            return std::make_unique<ManualTicks>(clock);
+        };
+        run.open_file = [this](const QString& path, const std::optional<QString>& app) {
+            opened << path + " with " + app.value_or("-");
+            OpenResult result;
+            if (failure) {
+                result.error = failure(path);
+                result.success = !result.error;
+            }
+            return result;
+        };
+        window->set_run_services(std::move(run));
         return *window;
     }
 
@@ -268,6 +290,13 @@ private slots:
     void failed_writes_are_reported_data();
     void failed_writes_are_reported();
     void hiding_saves_the_window_state();
+    void practice_run_opens_the_entry_once_data();
+    void practice_run_opens_the_entry_once();
+    void switching_entries_replaces_the_opened_apps();
+    void failed_opens_end_the_run_data();
+    void failed_opens_end_the_run();
+    void resume_plays_the_unsaved_settings();
+    void autostart_after_restore_needs_a_visible_timer();
 };
 
 void TestPracticeWindow::init()
@@ -981,6 +1010,151 @@ void TestPracticeWindow::hiding_saves_the_window_state()
     settings->sync();
     QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_WINDOW_GEOMETRY), window.saveGeometry());
     QCOMPARE(prefs::read_bytes(*settings, prefs::PRACTICE_SPLITTER_STATE), splitter->saveState());
+}
+
+// Files open with the application chosen for their type (a web link with none); pressing again
+// on the same entry only brings the timer back.
+void TestPracticeWindow::practice_run_opens_the_entry_once_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("apps");
+
+    QTest::newRow("asset") << 0 << QStringList{"/library/Score.pdf with /opt/viewer/Viewer"}
+                           << QStringList{"Viewer"};
+    QTest::newRow("collection") << 1
+                                << QStringList{"/library/Score.pdf with /opt/viewer/Viewer",
+                                               "https://example.org/Etude with -"}
+                                << QStringList{"Viewer"};
+    QTest::newRow("asset gone") << 3 << QStringList() << QStringList();
+}
+
+void TestPracticeWindow::practice_run_opens_the_entry_once()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, apps);
+
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    PracticeWindow& window = session.open_daily(row);
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, opened);
+    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+    QPointer<TimerDialog> timer = window.timer_dialog();
+    QVERIFY(timer);
+
+    window.showNormal();
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, opened);
+    QCOMPARE(window.timer_dialog(), timer.data());
+    QVERIFY(window.isMinimized());
+}
+
+// Where the platform cannot close other applications, the previous entry's are forgotten and
+// the next entry opens all the same.
+void TestPracticeWindow::switching_entries_replaces_the_opened_apps()
+{
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    session.select(2);
+    session.opened.clear();
+    window._on_start_practice_click();
+    QCOMPARE(session.opened, QStringList{"https://example.org/Etude with -"});
+    QVERIFY(window.last_opened_apps().empty());
+    QCOMPARE(window.timer_dialog()->playlist_item_id(), session.entry_id(session.daily, 2));
+}
+
+// A file that does not open, also because the launcher itself cannot start, ends the run
+// without a timer after the question; what did open is still put away with the next entry.
+void TestPracticeWindow::failed_opens_end_the_run_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("launcher_missing");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("apps");
+
+    QTest::newRow("launcher missing")
+        << 0 << true
+        << "Unable to Open File|Could not open Score.pdf\n\nError: xdg-open is not installed"
+        << QStringList();
+    QTest::newRow("collection member")
+        << 1 << false
+        << "Unable to Open 1 File(s)|Could not open the following files:\n\n\u2022 Etude: no "
+           "browser"
+        << QStringList{"Viewer"};
+}
+
+void TestPracticeWindow::failed_opens_end_the_run()
+{
+    QFETCH(int, row);
+    QFETCH(bool, launcher_missing);
+    QFETCH(QString, box);
+    QFETCH(QStringList, apps);
+
+    PracticeSession session;
+    prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
+                 QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    session.failure = [launcher_missing](const QString& path) -> std::optional<QString> {
+        if (launcher_missing)
+            throw SystemCallError("xdg-open is not installed");
+        if (path.startsWith("https:"))
+            return QStringLiteral("no browser");
+        return std::nullopt;
+    };
+    int settings_opened = 0;
+    PracticeWindow& window = session.open_daily(row);
+    window.set_settings_opener([&settings_opened] { ++settings_opened; });
+    MessageBoxAnswerer answerer(QMessageBox::Yes);
+    window._on_start_practice_click();
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.first().startsWith(box), qPrintable(answerer.boxes.first()));
+    QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
+    QCOMPARE(settings_opened, 1);
+    QVERIFY(!window.timer_dialog());
+    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+}
+
+// Resuming plays what the bottom row shows without saving it.
+void TestPracticeWindow::resume_plays_the_unsaved_settings()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    window.spin_bpm()->setValue(150);
+    window.combo_subdivision()->setCurrentText("Triplets");
+    window.combo_time_signature()->setCurrentText("5/4");
+    const QStringList stored = stored_state(session.db.store());
+
+    window._on_start_practice_click();
+    TimerDialog* timer = window.timer_dialog();
+    QCOMPARE(timer->bpm(), 150);
+    QCOMPARE(timer->subdivision(), QStringLiteral("triplet"));
+    QCOMPARE(timer->time_signature(), QStringLiteral("5/4"));
+    QVERIFY(window.is_dirty());
+    QCOMPARE(stored_state(session.db.store()), stored);
+}
+
+void TestPracticeWindow::autostart_after_restore_needs_a_visible_timer()
+{
+    PracticeSession session;
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    TimerDialog* timer = window.timer_dialog();
+    timer->hide();
+    window._maybe_autostart_after_restore(false, true);
+    QVERIFY(!timer->timer().is_running());
+
+    timer->show();
+    window._maybe_autostart_after_restore(false, false);
+    QVERIFY(!timer->timer().is_running());
+    window._maybe_autostart_after_restore(false, true);
+    QVERIFY(timer->timer().is_running());
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestPracticeWindow)
