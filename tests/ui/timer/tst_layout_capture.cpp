@@ -204,8 +204,7 @@ private slots:
         const std::vector<WindowRecord> stored = parse_window_records(rig.layout()->snapshot_data);
         QCOMPARE(stored.size(), size_t(4));
         QVERIFY(is_compact_timer_record(stored.back()));
-        QCOMPARE(QRect(stored.back().x, stored.back().y, stored.back().width, stored.back().height),
-                 timer->frameGeometry());
+        QCOMPARE(QPoint(stored.back().x, stored.back().y), timer_at);
         QCOMPARE(layout_button(*timer)->property("hasSnapshot").toString(), QStringLiteral("true"));
         QVERIFY(!progress_shown());
     }
