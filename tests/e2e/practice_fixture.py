@@ -10,7 +10,6 @@ document and a saved "default" window layout for each entry's asset.
 
 import json
 import os
-import shlex
 import sqlite3
 from dataclasses import dataclass
 
@@ -111,16 +110,6 @@ def layout_record(entry):
 def document_path(desktop, entry):
     """Where the library's document of the entry is, beside the demo library."""
     return desktop.path("library", "practice-run", entry.document)
-
-
-def open_document(desktop, entry, environment):
-    """Opens the entry's document as the desktop would, by its application's Exec line."""
-    entry_file = desktop.path(".local", "share", "applications", entry.app.desktop_id)
-    with open(entry_file) as desktop_entry:
-        line = next(line for line in desktop_entry if line.startswith("Exec="))
-    arguments = [document_path(desktop, entry) if part == "%f" else part
-                 for part in shlex.split(line[len("Exec="):])]
-    return desktop.start(arguments, entry.app.program, environment=environment)
 
 
 def make_practice_library(desktop):

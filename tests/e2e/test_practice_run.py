@@ -24,16 +24,14 @@ from korvane_run import (PRACTICE_WINDOW_TITLE, open_playlist_at_start, start_ko
                          start_practice, timer_title)
 from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: E402
                               PLAYLIST, default_application, install_document_apps,
-                              make_practice_library, mapped_windows, open_document,
-                              process_running, saved_layout, window_pid)
+                              make_practice_library, mapped_windows, process_running, saved_layout,
+                              window_pid)
 from xdesktop import WAIT_SECONDS, Rect, VirtualDesktop, wait_until  # noqa: E402
 
-# Steps whose feature the program does not have yet are skipped with these reasons; each flag goes
-# once the program does what its steps check.
-OPENS_ENTRY_APPLICATIONS = False
-MISSING_OPENING = "Start Practice does not open the entry's files or restore their layout yet"
-TIMER_NAVIGATES_AND_SAVES = True
-MISSING_TIMER = "the timer's layout button and next button do nothing yet"
+# A step whose feature the program does not have yet is skipped with this reason; the flag goes
+# once the program does what the step checks.
+REPORTS_APPS_LEFT_RUNNING = False
+MISSING_REPORT = "the practice run does not yet say which applications did not close"
 
 # The applications come up this late, so that the program must wait for their windows rather
 # than find them at once; KORVANE_E2E_APP_STARTUP_MS sets another delay for a measurement.
@@ -77,11 +75,10 @@ class PracticeRun(unittest.TestCase):
                              entry.app.desktop_id)
         open_playlist_at_start(self.desktop, self.library, PLAYLIST)
         # The applications that the program starts inherit the log's name from it.
-        self.client_environment = dict(self.desktop.environment(),
-                                       **{MAP_LOG_VARIABLE: self.map_log})
+        environment = dict(self.desktop.environment(), **{MAP_LOG_VARIABLE: self.map_log})
         self.korvane = self.desktop.start(
             [os.environ["KORVANE_EXECUTABLE"], "--db-path", self.library], "korvane",
-            environment=self.client_environment)
+            environment=environment)
         self.practice = self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
         # The program finds each type by the file's name and its application in this home.
         for entry in ENTRIES:
@@ -151,14 +148,8 @@ class PracticeRun(unittest.TestCase):
         clicked = time.time()
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
         self.screenshot("start-practice")
-        if OPENS_ENTRY_APPLICATIONS:
-            etude = self.placed(first, clicked)
-        else:
-            # The user opens the document, so that the timer's own steps can be checked.
-            viewer = open_document(self.desktop, first, self.client_environment)
-            etude = self.desktop.find_window(first.document, viewer)
+        etude = self.placed(first, clicked)
         etude_pid = window_pid(self.desktop, etude)
-        self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
         self.settled()
 
         # The user arranges the window anew and saves the layout from the timer.
@@ -187,23 +178,17 @@ class PracticeRun(unittest.TestCase):
         clicked = time.time()
         self.click_next(timer)
         self.desktop.find_window(timer_title(second.name), self.korvane)
-        if OPENS_ENTRY_APPLICATIONS:
-            self.placed(second, clicked)
-            wait_until(lambda: not process_running(etude_pid),
-                       f"{ETUDE_VIEWER.program} to be closed")
+        self.placed(second, clicked)
+        wait_until(lambda: not process_running(etude_pid), f"{ETUDE_VIEWER.program} to be closed")
         self.screenshot("next-entry")
         self.quit()
-        if not OPENS_ENTRY_APPLICATIONS:
-            self.skipTest(MISSING_OPENING + "; those steps were left out")
 
     def test_application_asking_to_save_is_left_running(self):
         self.start(asking=(ETUDE_VIEWER,))
         first, second = ENTRIES
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
-        self.require(OPENS_ENTRY_APPLICATIONS, MISSING_OPENING)
         etude = self.placed(first, time.time())
         etude_pid = window_pid(self.desktop, etude)
-        self.require(TIMER_NAVIGATES_AND_SAVES, MISSING_TIMER)
         self.settled()
         before_next = len(self.korvane.output())
 
@@ -214,6 +199,7 @@ class PracticeRun(unittest.TestCase):
         self.assertTrue(process_running(etude_pid), "the asking application was ended")
         self.assertIn(etude, [int(found) for found in self.desktop.run(
             "xdotool", "search", "--onlyvisible", "--name", first.document).split()])
+        self.require(REPORTS_APPS_LEFT_RUNNING, MISSING_REPORT)
         reported = self.korvane.output()[before_next:]
         self.assertTrue(ETUDE_VIEWER.program in reported or ETUDE_VIEWER.desktop_id in reported,
                         f"the application left running is not reported:\n{reported}")
