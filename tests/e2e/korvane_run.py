@@ -4,7 +4,7 @@ import os
 import sqlite3
 import subprocess
 
-from xdesktop import HarnessError, WAIT_SECONDS
+from xdesktop import HarnessError, WAIT_SECONDS, wait_until
 
 PRACTICE_WINDOW_TITLE = "Korvane - Practice Session"
 # Where the toolbar's "Start Practice" button is, in the practice window's own coordinates.
@@ -60,7 +60,13 @@ def start_practice(desktop, korvane, practice_window, entry_name):
     x, y = START_PRACTICE_BUTTON
     desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
                 "click", "1")
-    return desktop.find_window(timer_title(entry_name), korvane)
+
+    # The timer shows expanded first and becomes compact (frameless) in a window of its own.
+    def compact():
+        window = desktop.find_window(timer_title(entry_name), korvane)
+        return window if desktop.frame_extents_now(window) == (0, 0, 0, 0) else None
+
+    return wait_until(compact, f"the compact timer of {entry_name!r}")
 def welcome_step_pixels(desktop, png_path):
     """How many pixels below the tool bar of a window's screenshot have the welcome panel's blue."""
     count = desktop.run("convert", png_path, "-crop", f"+0+{TOOLBAR_BOTTOM}", "+repage",

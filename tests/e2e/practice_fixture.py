@@ -72,26 +72,41 @@ def install_document_apps(desktop, asking=(), startup_delay_ms=0):
     whether to save does; every application waits `startup_delay_ms` before it connects."""
     data_home = desktop.path(".local", "share")
     packages = os.path.join(data_home, "mime", "packages")
-    applications = os.path.join(data_home, "applications")
     os.makedirs(packages, exist_ok=True)
-    os.makedirs(applications, exist_ok=True)
     with open(os.path.join(packages, "korvane-test-documents.xml"), "w") as package:
         package.write(_mime_package())
     desktop.run("update-mime-database", os.path.join(data_home, "mime"))
 
-    defaults = []
     for app in (ETUDE_VIEWER, DRILL_VIEWER):
         options = f" --startup-delay-ms {startup_delay_ms}" if startup_delay_ms else ""
         if app in asking:
             options += " --close-mode asks"
-        with open(os.path.join(applications, app.desktop_id), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\n"
-                        f"Name=Korvane Test {app.extension.title()} Viewer\n"
-                        f"Exec={app.path}{options} --document %f\n"
-                        f"MimeType={app.mime_type};\n")
-        defaults.append(f"{app.mime_type}={app.desktop_id}\n")
-    with open(desktop.path(".config", "mimeapps.list"), "w") as mimeapps:
-        mimeapps.write("[Default Applications]\n" + "".join(defaults))
+        _register(desktop, app.desktop_id, f"Korvane Test {app.extension.title()} Viewer",
+                  f"{app.path}{options} --document %f", [app.mime_type])
+
+
+def install_demo_viewer(desktop):
+    """Makes the etude viewer the desktop's PDF viewer and web browser, so that the demo
+    library's files and links open as on a user's desktop."""
+    _register(desktop, "korvane-demo-viewer.desktop", "Korvane Test Demo Viewer",
+              f"{ETUDE_VIEWER.path} --document %u",
+              ["application/pdf", "x-scheme-handler/http", "x-scheme-handler/https"])
+
+
+def _register(desktop, desktop_id, name, exec_line, mime_types):
+    """Writes the desktop entry and makes it the default for the types in the user's
+    mimeapps.list."""
+    applications = desktop.path(".local", "share", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, desktop_id), "w") as entry:
+        entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={exec_line}\n"
+                    f"MimeType={';'.join(mime_types)};\n")
+    mimeapps = desktop.path(".config", "mimeapps.list")
+    if not os.path.exists(mimeapps):
+        with open(mimeapps, "w") as defaults:
+            defaults.write("[Default Applications]\n")
+    with open(mimeapps, "a") as defaults:
+        defaults.writelines(f"{mime_type}={desktop_id}\n" for mime_type in mime_types)
 
 
 def default_application(desktop, mime_type):
