@@ -36,8 +36,9 @@ def make_demo_library(desktop):
     return library
 
 
-def start_korvane(desktop, library, name="korvane"):
-    return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name)
+def start_korvane(desktop, library, name="korvane", environment=None):
+    return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name,
+                         environment=environment)
 
 
 def open_playlist_at_start(desktop, library, playlist):

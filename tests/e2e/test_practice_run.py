@@ -13,7 +13,6 @@ the program's wait with the application's own start-up."""
 import json
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -26,7 +25,7 @@ from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: 
                               PLAYLIST, default_application, install_document_apps,
                               make_practice_library, mapped_windows, process_running, saved_layout,
                               window_pid)
-from xdesktop import WAIT_SECONDS, Rect, VirtualDesktop, wait_until  # noqa: E402
+from xdesktop import Rect, VirtualDesktop, wait_until  # noqa: E402
 
 # A step whose feature the program does not have yet is skipped with this reason; the flag goes
 # once the program does what the step checks.
@@ -76,9 +75,7 @@ class PracticeRun(unittest.TestCase):
         open_playlist_at_start(self.desktop, self.library, PLAYLIST)
         # The applications that the program starts inherit the log's name from it.
         environment = dict(self.desktop.environment(), **{MAP_LOG_VARIABLE: self.map_log})
-        self.korvane = self.desktop.start(
-            [os.environ["KORVANE_EXECUTABLE"], "--db-path", self.library], "korvane",
-            environment=environment)
+        self.korvane = start_korvane(self.desktop, self.library, environment=environment)
         self.practice = self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
         # The program finds each type by the file's name and its application in this home.
         for entry in ENTRIES:
@@ -99,10 +96,8 @@ class PracticeRun(unittest.TestCase):
     def settled(self):
         """Waits until no restore's progress box is up: it is modal, so it would take a click."""
         def no_progress_box():
-            search = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                     f"^{RESTORE_PROGRESS_TITLE}$"], env=self.desktop.environment(),
-                                    capture_output=True, text=True, timeout=WAIT_SECONDS)
-            return not search.stdout.split()
+            return not self.desktop.query("xdotool", "search", "--onlyvisible", "--name",
+                                          f"^{RESTORE_PROGRESS_TITLE}$")
 
         wait_until(no_progress_box, f"the box {RESTORE_PROGRESS_TITLE!r} to close")
 
@@ -186,8 +181,9 @@ class PracticeRun(unittest.TestCase):
     def test_application_asking_to_save_is_left_running(self):
         self.start(asking=(ETUDE_VIEWER,))
         first, second = ENTRIES
+        clicked = time.time()
         timer = start_practice(self.desktop, self.korvane, self.practice, first.name)
-        etude = self.placed(first, time.time())
+        etude = self.placed(first, clicked)
         etude_pid = window_pid(self.desktop, etude)
         self.settled()
         before_next = len(self.korvane.output())

@@ -240,7 +240,7 @@ class VirtualDesktop:
                 raise HarnessError(f"{program.popen.args[0]} ended with status "
                                    f"{program.popen.returncode} before showing {title!r}:\n"
                                    + program.output())
-            search = self._query("xdotool", "search", "--onlyvisible", "--name", pattern)
+            search = self.query("xdotool", "search", "--onlyvisible", "--name", pattern)
             for window in search.split() if search else ():
                 if self.frame_extents_now(int(window)):
                     return int(window)
@@ -262,7 +262,7 @@ class VirtualDesktop:
         return Rect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
                     number("Width"), number("Height"))
 
-    def _query(self, *arguments):
+    def query(self, *arguments):
         """Like run(), but None when the tool fails (a window that went, nothing found)."""
         done = subprocess.run(arguments, env=self.environment(), capture_output=True, text=True,
                               timeout=WAIT_SECONDS)
@@ -270,7 +270,7 @@ class VirtualDesktop:
 
     def frame_extents_now(self, window):
         """The frame's extents, or None while it has none or the window is gone."""
-        value = self._query("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+        value = self.query("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
         found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", value or "")
         return tuple(int(part) for part in found.groups()) if found else None
 
