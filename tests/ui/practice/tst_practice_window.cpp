@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -98,6 +99,17 @@ struct PracticeSession {
     // `failure` gives a text does not open.
     QStringList opened;
     std::function<std::optional<QString>(const QString&)> failure;
+    std::vector<ManualTicks*> restore_ticks; // one per layout restore, owned by it
+
+    // Fires the restore's armed ticks, the clock moved to each, until none is armed.
+    void run_restore(size_t index)
+    {
+        for (ManualTicks* ticks = restore_ticks.at(index); ticks->due_at;) {
+            clock.advance(*ticks->due_at - clock.now());
+            ticks->fire();
+        }
+        QCoreApplication::processEvents(); // the completion action's turn
+    }
 
     PracticeSession()
     {
@@ -156,7 +168,9 @@ struct PracticeSession {
         run.clock = &clock;
         run.waiter = &waiter;
         run.restore_ticks = [this] {
-            return std::make_unique<ManualTicks>(clock);
+            auto ticks = std::make_unique<ManualTicks>(clock);
+            restore_ticks.push_back(ticks.get());
+            return ticks;
         };
         run.open_file = [this](const QString& path, const std::optional<QString>& app) {
             opened << path + " with " + app.value_or("-");
@@ -248,6 +262,50 @@ QString heard(const MetronomeEngine& engine, const QString& control)
     return engine.subdivision();
 }
 
+// A desktop where every application runs at once with one settled window, and layouts may be
+// restored; records what it was asked to close and to move.
+class SettledDesktop final : public WindowManager {
+public:
+    using WindowManager::WindowManager;
+
+    CleanupResult cleanup_previous_item(const QStringList& apps, Seconds) override
+    {
+        closed << apps;
+        return {};
+    }
+    void minimize_browser_if_not_needed(const PlaylistItem&) override {}
+    bool check_accessibility_permissions() override { return true; }
+    std::shared_ptr<const LaunchBaseline> snapshot_before_launch() override { return nullptr; }
+    std::optional<QString>
+    resolve_app_identity(const QString& app, AppIdentityMemory&,
+                         const std::shared_ptr<const LaunchBaseline>&) override
+    {
+        return app;
+    }
+    std::vector<WindowRecord> get_app_windows(const QString& app) override
+    {
+        WindowRecord window;
+        window.app = app;
+        window.title = "Document";
+        return {window};
+    }
+    RestoreResult restore_snapshot(const std::vector<WindowRecord>& records, bool,
+                                   const WindowRestoredCallback&) override
+    {
+        for (const WindowRecord& record : records)
+            moved << record.app;
+        return {};
+    }
+    MovedWindowsRestoreResult restore_moved_windows(const std::vector<WindowRecord>&, int, bool,
+                                                    const WindowRestoredCallback&) override
+    {
+        return {};
+    }
+
+    QStringList closed;
+    QStringList moved;
+};
+
 const QString PLAY = QString::fromUtf8("\u25B6");
 const QString PAUSE = QString::fromUtf8("\u23F8");
 
@@ -297,6 +355,9 @@ private slots:
     void failed_opens_end_the_run();
     void resume_plays_the_unsaved_settings();
     void autostart_after_restore_needs_a_visible_timer();
+    void saved_layout_is_restored_before_the_timer_starts_data();
+    void saved_layout_is_restored_before_the_timer_starts();
+    void a_newer_run_supersedes_the_restore();
 };
 
 void TestPracticeWindow::init()
@@ -1155,6 +1216,87 @@ void TestPracticeWindow::autostart_after_restore_needs_a_visible_timer()
     QVERIFY(!timer->timer().is_running());
     window._maybe_autostart_after_restore(false, true);
     QVERIFY(timer->timer().is_running());
+}
+
+// With auto-start on, the countdown waits for the layout to be in place (or skipped); the
+// progress box of the launch becomes the restore's and closes at its end.
+void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("settled") << false;
+    QTest::newRow("skipped") << true;
+}
+
+void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts()
+{
+    QFETCH(bool, skip);
+    PracticeSession session;
+    auto desktop = std::make_unique<SettledDesktop>(
+        WindowManagerContext{session.system, session.clock, session.waiter});
+    SettledDesktop& manager = *desktop;
+    session.window_manager = std::move(desktop);
+    auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+    prefs::write(*settings, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH, true);
+    prefs::write(*settings, prefs::RESTORE_GLOBAL_DELAY_SEC, 0.0);
+    session.db->save_window_snapshot("asset", session.score.id,
+                                     R"([{"app":"Viewer","title":"Document","x":1,"y":2,)"
+                                     R"("width":300,"height":200}])",
+                                     "default");
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+
+    TimerDialog* timer = window.timer_dialog();
+    QVERIFY(timer);
+    LayoutRestore* restore = window.current_restore();
+    QVERIFY(restore);
+    QVERIFY(!timer->timer().is_running());
+    auto* box = window.findChild<QProgressDialog*>();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Restoring Window Layout"));
+    if (skip)
+        emit box->canceled();
+
+    session.run_restore(0);
+    QVERIFY(restore->is_done());
+    QCOMPARE(manager.moved, QStringList{"Viewer"});
+    QVERIFY(timer->timer().is_running());
+    QTRY_VERIFY(!window.findChild<QProgressDialog*>());
+}
+
+// Switching entries while the first layout is still waiting: the first restore closes its box at
+// its next tick and neither moves a window nor starts the new timer; the new entry's
+// applications are closed.
+void TestPracticeWindow::a_newer_run_supersedes_the_restore()
+{
+    PracticeSession session;
+    auto desktop = std::make_unique<SettledDesktop>(
+        WindowManagerContext{session.system, session.clock, session.waiter});
+    SettledDesktop& manager = *desktop;
+    session.window_manager = std::move(desktop);
+    auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
+    prefs::write(*settings, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH, true);
+    prefs::write(*settings, prefs::LOCKED_APPS, QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
+    const QString layout = R"([{"app":"%1","title":"Document","x":1,"y":2,"width":3,"height":4}])";
+    session.db->save_window_snapshot("asset", session.score.id, layout.arg("Viewer"), "default");
+    session.db->save_window_snapshot("collection", session.set.id, layout.arg("Browser"),
+                                     "default");
+    PracticeWindow& window = session.open_daily(0);
+    window._on_start_practice_click();
+    QPointer<QProgressDialog> first_box = window.findChild<QProgressDialog*>();
+    QVERIFY(first_box);
+
+    session.select(1);
+    window._on_start_practice_click();
+    QCOMPARE(manager.closed, QStringList{"Viewer"});
+    session.restore_ticks.at(0)->fire();
+    QTRY_VERIFY(first_box.isNull());
+    QVERIFY(manager.moved.isEmpty());
+    QVERIFY(!window.timer_dialog()->timer().is_running());
+    QVERIFY(window.current_restore());
+
+    session.run_restore(1);
+    QCOMPARE(manager.moved, QStringList{"Browser"});
+    QVERIFY(window.timer_dialog()->timer().is_running());
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestPracticeWindow)
