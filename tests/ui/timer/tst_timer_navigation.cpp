@@ -104,6 +104,39 @@ struct PlaylistSession {
     }
 };
 
+// A listing whose applications of the last launch are still open.
+class OpenAppsOwner final : public TimerOwner {
+public:
+    explicit OpenAppsOwner(Store& store)
+        : store_(store)
+    {
+    }
+
+    Store& store() override { return store_; }
+    std::optional<qint64> current_entry_id() const override { return std::nullopt; }
+    void replace_current_item(const PlaylistItem&) override {}
+    void refresh_playlist_items() override {}
+    void show_status(const QString&, int) override {}
+    void minimize_for_timer() override {}
+    void return_from_timer() override {}
+    std::optional<PlaylistItem> entry_beside(qint64, int offset) override
+    {
+        return offset > 0 ? next : std::nullopt;
+    }
+    bool select_entry(qint64) override { return true; }
+    bool has_open_practice_apps() const override { return true; }
+    void launch_timer_later(std::unique_ptr<QProgressDialog> progress) override
+    {
+        busy_texts << (progress ? progress->labelText() : QString());
+    }
+
+    std::optional<PlaylistItem> next;
+    QStringList busy_texts;
+
+private:
+    Store& store_;
+};
+
 } // namespace
 
 class TstTimerNavigation : public QObject {
@@ -151,6 +184,24 @@ private slots:
         QCOMPARE(face_button(timer, "⏮")->toolTip(), QStringLiteral("Previous playlist item"));
         QCOMPARE(face_button(timer, "⏭")->toolTip(), QStringLiteral("Next playlist item"));
         QVERIFY(face_button(timer, "⏭")->isEnabled());
+    }
+
+    void busy_box_tells_that_the_open_applications_close()
+    {
+        Library library;
+        OpenAppsOwner owner(library.db.store());
+        owner.next = library.db->get_playlist_item_by_id(library.collection_entry);
+        CountingAlarm alarm;
+        TimerServices services;
+        services.owner = &owner;
+        services.alarm = &alarm;
+        TimerDialog timer(std::move(services), 5, "Scales", library.asset_entry);
+        timer._switch_to_compact();
+        face_button(timer, "⏭")->click();
+        QCOMPARE(owner.busy_texts,
+                 QStringList{"Preparing your practice session…\n\nClosing the previous item — "
+                             "‘Etudes’ is up next."});
+        QVERIFY(!timer.isVisible());
     }
 
     void buttons_launch_the_entry_beside_data()
