@@ -37,8 +37,9 @@ def make_demo_library(desktop):
     return library
 
 
-def start_korvane(desktop, library, name="korvane"):
-    return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name)
+def start_korvane(desktop, library, name="korvane", environment=None):
+    return desktop.start([executable("KORVANE_EXECUTABLE"), "--db-path", library], name,
+                         environment=environment)
 
 
 def open_playlist_at_start(desktop, library, playlist):
@@ -69,6 +70,7 @@ def start_practice(desktop, korvane, practice_window, entry_name):
     x, y = START_PRACTICE_BUTTON
     desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
                 "click", "1")
+    # Files without an application here end in a question first: answer it with No.
     title = timer_title(entry_name)
     wait_until(lambda: _visible_windows(desktop, "^" + re.escape(title) + "$")
                or _visible_windows(desktop, "^Unable to Open"),
@@ -77,7 +79,13 @@ def start_practice(desktop, korvane, practice_window, entry_name):
         desktop.run("xdotool", "windowactivate", "--sync", str(question), "key", "Escape")
     # A search while a window is being destroyed fails in the X server; let the box go first.
     wait_until(lambda: not _visible_windows(desktop, "^Unable to Open"), "the question to close")
-    return desktop.find_window(title, korvane)
+
+    # The timer shows expanded first and becomes compact (frameless) in a window of its own.
+    def compact():
+        window = desktop.find_window(title, korvane)
+        return window if desktop.frame_extents_now(window) == (0, 0, 0, 0) else None
+
+    return wait_until(compact, f"the compact timer of {entry_name!r}")
 def welcome_step_pixels(desktop, png_path):
     """How many pixels below the tool bar of a window's screenshot have the welcome panel's blue."""
     count = desktop.run("convert", png_path, "-crop", f"+0+{TOOLBAR_BOTTOM}", "+repage",

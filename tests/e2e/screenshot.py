@@ -2,8 +2,8 @@
 """Writes into the folder given: practice-window.png and library-window.png, Korvane's two main
 windows on a fresh demo library, compact-timer.png, the compact timer that "Start Practice"
 brings up, and library-welcome.png, the library window on an empty library, each on a private
-virtual desktop. KORVANE_EXECUTABLE and KORVANE_DEMO_LIBRARY name the built programs
-(scripts/screenshot.sh sets them)."""
+virtual desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY and KORVANE_ETUDE_VIEWER (which opens
+the entry's files) name the built programs (scripts/screenshot.sh sets them)."""
 
 import os
 import sys
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E402
                          TOOLBAR_BOTTOM, WELCOME_BLUE, make_demo_library,
                          open_playlist_at_start, start_korvane, start_practice)
+from practice_fixture import install_demo_viewer  # noqa: E402
 from xdesktop import VirtualDesktop  # noqa: E402
 
 
@@ -44,6 +45,7 @@ def main(output_folder):
         desktop.screenshot(library, png)
         print(png)
     with VirtualDesktop() as desktop:
+        install_demo_viewer(desktop)
         library = make_demo_library(desktop)
         open_playlist_at_start(desktop, library, "Warm-up")
         korvane = start_korvane(desktop, library)

@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvane_run import (PRACTICE_WINDOW_TITLE, make_demo_library, open_playlist_at_start,  # noqa: E402
                          start_korvane, start_practice)
+from practice_fixture import install_demo_viewer  # noqa: E402
 from xdesktop import VirtualDesktop, wait_until  # noqa: E402
 
 # The first entry of "Warm-up" in the demo library: a collection.
@@ -23,6 +24,8 @@ ENTRY_NAME = "Technique"
 class CompactTimer(unittest.TestCase):
     def setUp(self):
         self.desktop = self.enterContext(VirtualDesktop())
+        # Start Practice opens the entry's files: the desktop needs applications for them.
+        install_demo_viewer(self.desktop)
         self.library = make_demo_library(self.desktop)
         open_playlist_at_start(self.desktop, self.library, "Warm-up")
         self.korvane = start_korvane(self.desktop, self.library)

@@ -229,30 +229,28 @@ class VirtualDesktop:
     # Windows
 
     def find_window(self, title, program, timeout=WAIT_SECONDS):
-        """The id of the viewable window whose whole title is `title`, once `program` shows it."""
-        search = self.start(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                             "^" + re.escape(title) + "$"], "xdotool-search")
+        """The id of the viewable window whose whole title is `title`, once `program` shows it
+        and the window manager framed it (then openbox has placed it). Searched afresh each
+        time: a window may go again right after it showed (Qt makes a new one when a shown
+        window changes its flags)."""
+        pattern = "^" + re.escape(title) + "$"
 
         def found():
             if program.popen.poll() is not None:
                 raise HarnessError(f"{program.popen.args[0]} ended with status "
                                    f"{program.popen.returncode} before showing {title!r}:\n"
                                    + program.output())
-            return search.popen.poll() is not None
+            search = self.query("xdotool", "search", "--onlyvisible", "--name", pattern)
+            for window in search.split() if search else ():
+                if self.frame_extents_now(int(window)):
+                    return int(window)
+            return None
 
         try:
-            wait_until(found, f"the window {title!r}", timeout)
+            return wait_until(found, f"the window {title!r}", timeout)
         except HarnessError as error:
             raise HarnessError(f"{error}; output of {program.popen.args[0]}:\n"
                                + program.output()) from None
-        finally:
-            if search.popen.poll() is None:
-                search.popen.terminate()
-        ids = self.run("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$")
-        window = int(ids.split()[0])
-        # Framed means managed: openbox has placed the window by then.
-        self.frame_extents(window)
-        return window
 
     def geometry(self, window):
         """The window's own area (without the window manager's frame) in root coordinates."""
@@ -264,14 +262,21 @@ class VirtualDesktop:
         return Rect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
                     number("Width"), number("Height"))
 
+    def query(self, *arguments):
+        """Like run(), but None when the tool fails (a window that went, nothing found)."""
+        done = subprocess.run(arguments, env=self.environment(), capture_output=True, text=True,
+                              timeout=WAIT_SECONDS)
+        return done.stdout if done.returncode == 0 else None
+
+    def frame_extents_now(self, window):
+        """The frame's extents, or None while it has none or the window is gone."""
+        value = self.query("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", value or "")
+        return tuple(int(part) for part in found.groups()) if found else None
+
     def frame_extents(self, window):
         """(left, right, top, bottom) of the frame that the window manager drew around it."""
-        def extents():
-            value = self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
-            found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", value)
-            return tuple(int(part) for part in found.groups()) if found else None
-
-        return wait_until(extents, "the window's frame")
+        return wait_until(lambda: self.frame_extents_now(window), "the window's frame")
 
     def outer_geometry(self, window):
         """The window with its frame."""

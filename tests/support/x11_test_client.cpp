@@ -2,17 +2,25 @@
 //
 //   x11_test_client --title TEXT [--close-mode closes|asks|refuses] [--no-pid]
 //                   [--class NAME] [--geometry X,Y,W,H]
+//   x11_test_client --document PATH [--startup-delay-ms N] [other options]
 //
 // "closes" ends on the first WM_DELETE_WINDOW, "asks" keeps its window on the first and ends on
 // the second (a program asking whether to save), "refuses" does not offer WM_DELETE_WINDOW at
 // all. --no-pid leaves out _NET_WM_PID, as many older programs do. Once its window is mapped it
 // prints the window's id on a line of its own; it ends when the server goes away.
+//
+// With --document it stands in for a document application started by a desktop entry: its
+// window is titled with the document's file name, and it can take --startup-delay-ms before it
+// connects, as a slow application would. When KORVANE_TEST_CLIENT_MAP_LOG names a file, each
+// time the window is mapped a line "<CLOCK_REALTIME seconds> <pid> <title>" is appended to it, so
+// that a test can compare when the program placed the window with when the window came up.
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +42,27 @@ void set_property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t 
                         uint32_t(length), data);
 }
 
+std::string file_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void log_mapped(const std::string& title)
+{
+    const char* log_path = std::getenv("KORVANE_TEST_CLIENT_MAP_LOG");
+    if (log_path == nullptr || *log_path == '\0')
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // One short append per line: clients sharing the file do not interleave.
+    if (std::FILE* log = std::fopen(log_path, "a")) {
+        std::fprintf(log, "%lld.%09ld %d %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec,
+                     int(::getpid()), title.c_str());
+        std::fclose(log);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +71,7 @@ int main(int argc, char** argv)
     std::string close_mode = "closes";
     std::string class_name = "KorvaneTestClient";
     bool with_pid = true;
+    long startup_delay_ms = 0;
     int x = 100, y = 100, width = 320, height = 200;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -54,12 +84,21 @@ int main(int argc, char** argv)
             class_name = argv[++i];
         else if (option == "--geometry" && has_value)
             std::sscanf(argv[++i], "%d,%d,%d,%d", &x, &y, &width, &height);
+        else if (option == "--document" && has_value)
+            title = file_name(argv[++i]);
+        else if (option == "--startup-delay-ms" && has_value)
+            startup_delay_ms = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--no-pid")
             with_pid = false;
         else {
             std::fprintf(stderr, "x11_test_client: unknown option %s\n", option.c_str());
             return 2;
         }
+    }
+
+    if (startup_delay_ms > 0) {
+        const timespec delay{startup_delay_ms / 1000, (startup_delay_ms % 1000) * 1000000};
+        ::nanosleep(&delay, nullptr);
     }
 
     int screen_number = 0;
@@ -115,6 +154,8 @@ int main(int argc, char** argv)
 
     int close_requests = 0;
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+            log_mapped(title);
         const bool close_request =
             (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
             reinterpret_cast<xcb_client_message_event_t*>(event)->type == protocols &&

@@ -14,6 +14,7 @@
 #include "ui/screen/screen_geometry.h"
 #include "ui/style/style.h"
 #include "window_management/desktop_window_manager.h"
+#include "window_management/window_helpers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -505,6 +506,49 @@ std::optional<QString> PracticeWindow::get_playlist_item_name(int offset) const
         return std::nullopt;
     const std::optional<PlaylistItem> entry = pl_items_model_->item_at(*current + offset);
     return entry ? entry_name(*entry) : std::nullopt;
+}
+
+std::optional<PlaylistItem> PracticeWindow::entry_beside(qint64 entry_id, int offset)
+{
+    const std::optional<int> row = _row_of(entry_id);
+    return row ? pl_items_model_->item_at(*row + offset) : std::nullopt;
+}
+
+bool PracticeWindow::select_entry(qint64 entry_id)
+{
+    const std::optional<int> row = _row_of(entry_id);
+    if (!row)
+        return false;
+    _select_row(*row);
+    QCoreApplication::processEvents();
+    return current_playlist_item_id_ == entry_id;
+}
+
+void PracticeWindow::launch_timer_later(std::unique_ptr<QProgressDialog> progress)
+{
+    // The asking timer is destroyed by the launch, so the launch waits until its slot returned;
+    // the progress box closes once the new timer is up.
+    QTimer::singleShot(0, this, [this, box = progress.release()] {
+        _launch_timer(prefs::read(*settings_, prefs::TIMER_AUTO_START_WITH_METRONOME),
+                      prefs::read(*settings_, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH), box);
+    });
+}
+
+void PracticeWindow::entry_asset_switched(const PlaylistItem& fresh)
+{
+    current_playlist_item_id_ = fresh.id;
+    current_item_ = fresh;
+    if (current_playlist_id_)
+        _load_playlist(*current_playlist_id_, true);
+    _select_entry(fresh.id);
+}
+
+std::optional<LayoutCaptureSources> PracticeWindow::layout_capture_sources()
+{
+    LayoutCaptureSources sources{&wm_, app_mapping_, {}, get_default_browser};
+    for (auto it = locked_apps_.cbegin(); it != locked_apps_.cend(); ++it)
+        sources.locked_apps[it.key()] = it.value().toString();
+    return sources;
 }
 
 TimerServices PracticeWindow::_timer_services()

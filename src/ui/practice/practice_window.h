@@ -160,6 +160,11 @@ public:
     void show_status(const QString& text, int milliseconds) override;
     void minimize_for_timer() override { showMinimized(); }
     void return_from_timer() override;
+    std::optional<PlaylistItem> entry_beside(qint64 entry_id, int offset) override;
+    bool select_entry(qint64 entry_id) override;
+    void launch_timer_later(std::unique_ptr<QProgressDialog> progress) override;
+    void entry_asset_switched(const PlaylistItem& fresh) override;
+    std::optional<LayoutCaptureSources> layout_capture_sources() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

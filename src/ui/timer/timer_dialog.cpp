@@ -117,6 +117,7 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     _show_time(timer_->display_text(), timer_->display_state());
     _update_timer_button_icon();
     _update_window_layout_button();
+    _update_item_name_tooltip();
     InactiveTooltipFilter::install(*this);
 }
 
@@ -227,24 +228,18 @@ void TimerDialog::_build_compact()
     row->addWidget(compact_metronome_btn_);
     row->addSpacing(12);
 
-    auto* previous = make_compact_button(QStringLiteral("⏮"), QStringLiteral("CompactIconBtn"),
-                                         QStringLiteral("Previous playlist item"), compact_);
-    connect(previous, &QPushButton::clicked, this, [this] {
-        if (owner_)
-            owner_->navigate_from_timer(-1);
-    });
-    row->addWidget(previous);
+    previous_btn_ = make_compact_button(QStringLiteral("⏮"), QStringLiteral("CompactIconBtn"),
+                                        QStringLiteral("Previous playlist item"), compact_);
+    connect(previous_btn_, &QPushButton::clicked, this, &TimerDialog::_navigate_previous);
+    row->addWidget(previous_btn_);
     auto* reset = make_compact_button(QStringLiteral("↻"), QStringLiteral("CompactIconBtn"),
                                       QStringLiteral("Reset"), compact_);
     connect(reset, &QPushButton::clicked, this, &TimerDialog::reset_timer);
     row->addWidget(reset);
-    auto* next = make_compact_button(QStringLiteral("⏭"), QStringLiteral("CompactIconBtn"),
-                                     QStringLiteral("Next playlist item"), compact_);
-    connect(next, &QPushButton::clicked, this, [this] {
-        if (owner_)
-            owner_->navigate_from_timer(1);
-    });
-    row->addWidget(next);
+    next_btn_ = make_compact_button(QStringLiteral("⏭"), QStringLiteral("CompactIconBtn"),
+                                    QStringLiteral("Next playlist item"), compact_);
+    connect(next_btn_, &QPushButton::clicked, this, &TimerDialog::_navigate_next);
+    row->addWidget(next_btn_);
     auto* back = make_compact_button(QStringLiteral("⬆"), QStringLiteral("CompactIconBtn"),
                                      QStringLiteral("Return to Playlist"), compact_);
     connect(back, &QPushButton::clicked, this, &TimerDialog::_switch_to_expanded);
@@ -265,15 +260,9 @@ void TimerDialog::_build_compact_top_row(std::unique_ptr<TickSource> scroll_tick
     window_layout_btn_->setFixedSize(18, 18);
     window_layout_btn_->setAccessibleName(QStringLiteral("Window layout"));
     window_layout_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window_layout_btn_, &QPushButton::clicked, this, [this] {
-        if (owner_)
-            owner_->save_layout_from_timer();
-    });
+    connect(window_layout_btn_, &QPushButton::clicked, this, &TimerDialog::_save_window_layout);
     connect(window_layout_btn_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) {
-                if (owner_)
-                    owner_->show_layout_menu_from_timer(window_layout_btn_->mapToGlobal(pos));
-            });
+            &TimerDialog::_show_window_layout_menu);
     row->addWidget(window_layout_btn_);
 
     compact_name_ = new ScrollingLabel(std::move(scroll_ticks), compact_);
@@ -282,6 +271,9 @@ void TimerDialog::_build_compact_top_row(std::unique_ptr<TickSource> scroll_tick
     compact_name_->setMaximumHeight(18);
     compact_name_->setAccessibleName(QStringLiteral("Practice item"));
     compact_name_->set_full_text(asset_name_);
+    compact_name_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(compact_name_, &QWidget::customContextMenuRequested, this,
+            &TimerDialog::_handle_item_name_right_click);
     row->addWidget(compact_name_, 1);
 
     notes_btn_ = new HoverButton(QStringLiteral("🖊"), compact_);
@@ -560,6 +552,7 @@ void TimerDialog::_switch_to_compact()
     compact_->show();
     metronome_->show_compact(true);
     _update_timer_button_icon();
+    _update_navigation_tooltips();
 
     layout()->setContentsMargins(0, 0, 0, 0);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -634,6 +627,8 @@ void TimerDialog::showEvent(QShowEvent* event)
         placement_->schedule_restore(TimerForm::Expanded);
         position_restored_ = true;
     }
+    if (is_compact_)
+        _update_navigation_tooltips();
     raise();
     activateWindow();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/metronome_engine.h"
+#include "core/database/records.h"
 #include "ui/timer/practice_timer.h"
 #include "ui/timer/timer_metronome.h"
 #include "ui/timer/timer_placement.h"
@@ -85,6 +86,19 @@ public:
     void _toggle_compact_metronome_only();
     // The window-layout button shows whether the item has a saved desktop layout.
     void _update_window_layout_button();
+    void _show_window_layout_menu(const QPoint& pos);
+    // Stores where the item's applications and this timer sit, as the item's layout.
+    void _save_window_layout();
+    void _clear_window_layout();
+    // The previous and next buttons name the entries beside this timer's entry.
+    void _update_navigation_tooltips();
+    // Moves to the entry beside this timer's own and launches its timer; nothing happens when
+    // there is no such entry.
+    void _navigate_previous() { _navigate(-1); }
+    void _navigate_next() { _navigate(1); }
+    // A web-link item's name offers to change its address on a right-click.
+    void _update_item_name_tooltip();
+    void _handle_item_name_right_click(const QPoint& pos);
     void _show_notes_tooltip();
     void _edit_notes();
 
@@ -111,6 +125,12 @@ private:
     void _apply_chosen_duration();
     void _save_duration_to_db(int minutes);
     void _set_spin_minutes(int minutes);
+    void _navigate(int offset);
+    // The entry's asset when it is a web link.
+    std::optional<Asset> _web_link_asset();
+    void _show_url_update_dialog(const Asset& asset);
+    void _on_url_entered(const Asset& asset, const QString& typed);
+    void _refocus_later();
 
     TimerOwner* owner_;
     std::unique_ptr<PracticeTimer> timer_;
@@ -135,6 +155,8 @@ private:
     ClickableLabel* compact_countdown_ = nullptr;
     QPushButton* compact_timer_only_btn_ = nullptr;
     QPushButton* compact_metronome_btn_ = nullptr;
+    QPushButton* previous_btn_ = nullptr;
+    QPushButton* next_btn_ = nullptr;
 };
 
 } // namespace korvane

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/database/records.h"
+#include "core/errors.h"
+#include "ui/timer/layout_capture.h"
 
-#include <QPoint>
+#include <QProgressDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace korvane {
@@ -34,13 +37,25 @@ public:
     // The timer closes to return to the playlist: the window comes back to the front.
     virtual void return_from_timer() = 0;
 
-    // The timer's previous and next buttons (offset -1 or +1) and its window-layout button (a
-    // click saves the item's desktop layout, a right-click at `global_position` offers the
-    // layout menu). Until the practice window moves through entries and captures layouts, they
-    // do nothing.
-    virtual void navigate_from_timer(int /*offset*/) {}
-    virtual void save_layout_from_timer() {}
-    virtual void show_layout_menu_from_timer(const QPoint& /*global_position*/) {}
+    // The entry `offset` rows from `entry_id` in the window's listing; none when there is no such
+    // row or `entry_id` is not listed. Throws NotImplementedError where the owner lists no
+    // entries.
+    virtual std::optional<PlaylistItem> entry_beside(qint64 /*entry_id*/, int /*offset*/)
+    {
+        throw NotImplementedError(QStringLiteral("entry_beside"));
+    }
+    // Makes the listed entry the current one; false when it is not listed.
+    virtual bool select_entry(qint64 /*entry_id*/) { return false; }
+    // Whether applications of the last launch are still open (the next launch closes them).
+    virtual bool has_open_practice_apps() const { return false; }
+    // Launches a new timer for the current entry once control is back in the event loop: the
+    // launch destroys the timer that asks for it. The progress box, if any, goes with the launch.
+    virtual void launch_timer_later(std::unique_ptr<QProgressDialog> /*progress*/) {}
+    // The entry now refers to another asset: the listing shows it again, with it selected.
+    virtual void entry_asset_switched(const PlaylistItem& /*fresh*/) {}
+
+    // What the window-layout button captures with; none where the owner controls no windows.
+    virtual std::optional<LayoutCaptureSources> layout_capture_sources() { return std::nullopt; }
 };
 
 } // namespace korvane

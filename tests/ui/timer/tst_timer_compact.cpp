@@ -47,14 +47,6 @@ public:
     void show_status(const QString&, int) override {}
     void minimize_for_timer() override {}
     void return_from_timer() override {}
-    void navigate_from_timer(int offset) override
-    {
-        calls << QStringLiteral("move %1").arg(offset);
-    }
-    void save_layout_from_timer() override { calls << QStringLiteral("save layout"); }
-    void show_layout_menu_from_timer(const QPoint&) override { calls << QStringLiteral("menu"); }
-
-    QStringList calls;
 
 private:
     Store& store_;
@@ -343,18 +335,6 @@ private slots:
         QPushButton* button = rig.button(QStringLiteral("💾"));
         QCOMPARE(button->property("hasSnapshot").toString(), state);
         QCOMPARE(button->toolTip(), tooltip);
-    }
-
-    // Moving through the playlist and capturing layouts belong to the practice window.
-    void buttons_ask_the_owner()
-    {
-        Rig rig;
-        rig.dialog->_switch_to_compact();
-        rig.button(QStringLiteral("⏮"))->click();
-        rig.button(QStringLiteral("⏭"))->click();
-        rig.button(QStringLiteral("💾"))->click();
-        emit rig.button(QStringLiteral("💾"))->customContextMenuRequested(QPoint(2, 2));
-        QCOMPARE(rig.owner.calls, (QStringList{"move -1", "move 1", "save layout", "menu"}));
     }
 
     void timer_without_entry_keeps_its_position_in_the_preferences()
