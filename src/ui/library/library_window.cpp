@@ -7,6 +7,7 @@
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
+#include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
@@ -84,7 +85,10 @@ LibraryWindow::LibraryWindow(Store& store, QWidget* parent)
         return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add Files"));
     })
     , ask_link_(&AddUrlWithInputDialog::ask)
-    , review_import_([](QWidget*, const std::vector<LibraryRow>&) { return true; })
+    , review_import_([this](QWidget* parent, const std::vector<LibraryRow>& rows) {
+        ItemEditDialog dialog(rows, store_, parent, ItemEditDialog::Mode::Import);
+        return dialog.exec() == QDialog::Accepted;
+    })
     , open_item_(&open_in_default_app)
 {
     setWindowTitle(QStringLiteral("Korvane - Library"));
@@ -381,8 +385,15 @@ void LibraryWindow::on_files_dropped(const QStringList& paths)
 
 void LibraryWindow::_import_files(const QStringList& paths)
 {
+    std::vector<Asset> created;
+    // Takes back what this import added, as a cancelled review does.
+    const auto remove_created = [&] {
+        for (const Asset& asset : created)
+            store_.delete_asset(asset.id);
+        created.clear();
+    };
     try {
-        const std::vector<Asset> created = store_.add_assets(paths);
+        created = store_.add_assets(paths);
         if (created.empty()) {
             _status(QStringLiteral("No new files added (files may already exist)"), 3000);
             return;
@@ -396,14 +407,25 @@ void LibraryWindow::_import_files(const QStringList& paths)
             rows.push_back(std::move(row));
         }
         if (!review_import_(this, rows)) {
-            for (const Asset& asset : created)
-                store_.delete_asset(asset.id);
+            remove_created();
             _status(QStringLiteral("Import cancelled"), 3000);
             return;
         }
+        const qsizetype added = created.size();
+        created.clear(); // accepted: the files stay whatever happens next
         refresh_file_types();
-        _status(QStringLiteral("Added %1 file(s)").arg(created.size()), 3000);
+        _status(QStringLiteral("Added %1 file(s)").arg(added), 3000);
+        _check_for_new_file_types();
     } catch (const std::exception& error) {
+        try {
+            if (!created.empty()) {
+                remove_created();
+                apply_all_filters();
+            }
+        } catch (const std::exception& cleanup_error) {
+            logging::console_print(QStringLiteral("[KVA] Could not take back the added files: %1")
+                                       .arg(error_text(cleanup_error)));
+        }
         show_error_box(this, QStringLiteral("Error Adding Files"),
                        QStringLiteral("An error occurred while adding files:"), error_text(error));
         _status(QStringLiteral("Error adding files"), 3000);
@@ -480,6 +502,39 @@ std::optional<QString> LibraryWindow::_app_for_path(const QString& path) const
         return std::nullopt;
     return get_default_app_for_file(path, practice_window_->app_mapping(),
                                     to_app_mapping(practice_window_->locked_apps()));
+}
+
+void LibraryWindow::_check_for_new_file_types()
+{
+    if (!practice_window_)
+        return;
+    try {
+        const NewFileTypes found = practice_window_->rescan_for_new_file_types();
+        if (found.count > 0) {
+            _status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
+                        .arg(found.count),
+                    3000);
+        }
+        if (found.unassigned.isEmpty() || !open_default_apps_)
+            return;
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Unknown File Type(s)"),
+            QStringLiteral("The following imported file type(s) have no default app "
+                           "configured:\n\n    %1\n\nWould you like to assign an app now?")
+                .arg(found.unassigned.join(QStringLiteral(",  "))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+        DefaultAppChoices offered = practice_window_->default_app_choices();
+        for (const QString& extension : found.unassigned)
+            offered.app_mapping.try_emplace(extension, QString());
+        if (std::optional<DefaultAppChoices> chosen = open_default_apps_(this, offered))
+            practice_window_->apply_default_apps(std::move(*chosen));
+    } catch (const std::exception& error) {
+        logging::get_logger(QStringLiteral("kva.library"))
+            .warning(
+                QStringLiteral("Error checking for new file types: %1").arg(error_text(error)));
+    }
 }
 
 // --- Panes -------------------------------------------------------------------------------------

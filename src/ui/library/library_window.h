@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/records.h"
+#include "core/utils/default_app_choices.h"
 #include "core/utils/open_item.h"
 #include "ui/library/library_filters.h"
 #include "ui/models/library_row.h"
@@ -52,6 +53,9 @@ public:
     using LinkAsker = std::function<std::pair<QString, QString>(QWidget* parent)>;
     // Shows freshly imported assets for review; false cancels the import.
     using ImportReview = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
+    // The default-applications dialog on the offered choices; no value when cancelled.
+    using DefaultAppsOpener = std::function<std::optional<DefaultAppChoices>(
+        QWidget* parent, const DefaultAppChoices& offered)>;
     using ItemOpener =
         std::function<OpenResult(const QString& path, const std::optional<QString>& app)>;
 
@@ -64,6 +68,12 @@ public:
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
+    // Offered after an import brought file types without an application; without it the
+    // question is not asked.
+    void set_default_apps_opener(DefaultAppsOpener opener)
+    {
+        open_default_apps_ = std::move(opener);
+    }
     // The settings dialog, which the practice window shows.
     void set_settings_opener(std::function<void()> open_settings);
     void set_update_checker(std::function<void()> check_now)
@@ -127,6 +137,7 @@ private:
     void _update_center_stack(bool library_empty);
     void _import_files(const QStringList& paths);
     std::optional<QString> _app_for_path(const QString& path) const;
+    void _check_for_new_file_types();
     void _on_playlist_selected(const QModelIndex& index);
     void _on_library_selection_changed();
     void _return_to_practice();
@@ -139,6 +150,7 @@ private:
     LinkAsker ask_link_;
     ImportReview review_import_;
     ItemOpener open_item_;
+    DefaultAppsOpener open_default_apps_;
     std::function<void()> check_updates_;
     std::function<void()> open_settings_;
 
