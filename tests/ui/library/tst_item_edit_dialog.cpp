@@ -217,7 +217,7 @@ void TestItemEditDialog::a_changed_control_writes_only_its_value_data()
     QTest::newRow("tempo, also into the playlist") << "bpm"
                                                    << "Etude 0 150 triplet 9/8 countdown";
     QTest::newRow("division") << "division"
-                              << "Etude 0 120 sixteenth 9/8 countdown";
+                              << "Etude 0 60 sixteenth 9/8 countdown";
     QTest::newRow("minutes") << "minutes"
                              << "Etude 45 60 triplet 9/8 countdown";
     QTest::newRow("time signature") << "signature"
