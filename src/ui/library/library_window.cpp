@@ -7,6 +7,7 @@
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
+#include "ui/library/collection_dialogs.h"
 #include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
 #include "ui/library/tag_filter.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace korvane {
 
@@ -381,6 +383,57 @@ void LibraryWindow::on_add_files()
 void LibraryWindow::on_files_dropped(const QStringList& paths)
 {
     _import_files(paths);
+}
+
+void LibraryWindow::on_local_files_dropped(const QStringList& paths)
+{
+    if (paths.size() > 1 && AddAsCollectionDialog::ask(int(paths.size()), this)) {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QFileInfo(path).fileName();
+        const QString name = CreateCollectionDialog::ask(int(paths.size()), names, this);
+        if (!name.isEmpty()) {
+            _create_collection_from_files(name, paths);
+            return;
+        }
+    }
+    _import_files(paths);
+}
+
+void LibraryWindow::_create_collection_from_files(const QString& name, const QStringList& paths)
+{
+    try {
+        store_.add_assets(paths);
+        const std::vector<qint64> ids = store_.get_assets_by_paths(paths);
+        if (ids.empty()) {
+            QMessageBox::warning(this, QStringLiteral("No Assets Found"),
+                                 QStringLiteral("Could not find assets for the selected files."));
+            return;
+        }
+        store_.create_collection(name, ids);
+        const std::optional<Collection> collection = store_.get_collection_by_name(name);
+        if (!collection)
+            throw std::runtime_error("Failed to create collection");
+        std::vector<LibraryRow> rows{
+            {collection->id, collection->name, QStringLiteral("collection")}};
+        for (const qint64 id : ids) {
+            if (const std::optional<Asset> asset = store_.get_asset(id))
+                rows.push_back({asset->id, asset->name, QStringLiteral("asset")});
+        }
+        // Cancelling takes the collection back; its files stay in the library.
+        ItemEditDialog dialog(rows, store_, this, ItemEditDialog::Mode::CreateCollection,
+                              collection->id);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        apply_all_filters();
+        if (accepted) {
+            _status(
+                QStringLiteral("Created collection '%1' with %2 files").arg(name).arg(ids.size()),
+                3000);
+        }
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Creating Collection"),
+                       QStringLiteral("An error occurred:"), error_text(error));
+    }
 }
 
 void LibraryWindow::_import_files(const QStringList& paths)

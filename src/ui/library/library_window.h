@@ -94,6 +94,9 @@ public:
     void on_tag_filter_changed(const QStringList& active_tag_names);
     void on_add_files();
     void on_files_dropped(const QStringList& paths);
+    // Local files dropped on the library table: one is imported; several may become a collection
+    // instead, when the user says so and names it.
+    void on_local_files_dropped(const QStringList& paths);
     void on_add_url();
     void on_open_selected();
 
@@ -136,6 +139,7 @@ private:
     void _apply_filters_for_user();
     void _update_center_stack(bool library_empty);
     void _import_files(const QStringList& paths);
+    void _create_collection_from_files(const QString& name, const QStringList& paths);
     std::optional<QString> _app_for_path(const QString& path) const;
     void _check_for_new_file_types();
     void _on_playlist_selected(const QModelIndex& index);

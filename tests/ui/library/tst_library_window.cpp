@@ -7,6 +7,9 @@
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "ui/library/collection_dialogs.h"
+#include "ui/library/item_edit_dialog.h"
+#include "ui/library/item_edit_model.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/models/asset_table_model.h"
@@ -34,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -167,6 +171,8 @@ private slots:
     void file_type_choices();
     void adding_files();
     void failed_import_takes_back_its_files();
+    void dropped_files_as_a_collection_data();
+    void dropped_files_as_a_collection();
     void new_file_types_data();
     void new_file_types();
     void adding_links();
@@ -400,6 +406,73 @@ void TestLibraryWindow::failed_import_takes_back_its_files()
     QVERIFY(!store.get_asset_by_path(QStringLiteral("/library/Nardis.pdf")));
     QVERIFY(store.get_asset(library.blues));
     QVERIFY(!shown_names(window).contains(QStringLiteral("Nardis")));
+}
+
+void TestLibraryWindow::dropped_files_as_a_collection_data()
+{
+    QTest::addColumn<bool>("as_collection");
+    QTest::addColumn<QString>("name"); // empty: the name dialog is cancelled
+    QTest::addColumn<bool>("keep");    // the edit dialog is saved
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("status");
+    const QStringList before{"Audio Set", "Jazz Set", "Standards"};
+    QTest::newRow("saved") << true << "Ballads" << true
+                           << QStringList{"Audio Set", "Ballads", "Jazz Set", "Standards"}
+                           << "Created collection 'Ballads' with 2 files";
+    QTest::newRow("edit dialog cancelled")
+        << true << "Ballads" << false << before << "Showing all items";
+    QTest::newRow("name cancelled: plain import")
+        << true << "" << true << before << "Added 1 file(s)";
+    QTest::newRow("no collection: plain import")
+        << false << "" << true << before << "Added 1 file(s)";
+}
+
+void TestLibraryWindow::dropped_files_as_a_collection()
+{
+    QFETCH(bool, as_collection);
+    QFETCH(QString, name);
+    QFETCH(bool, keep);
+    QFETCH(QStringList, collections);
+    QFETCH(QString, status);
+    Library library;
+    Store& store = library.db.store();
+    LibraryWindow window(store);
+    accept_imports(window);
+    window.statusBar()->clearMessage();
+
+    // Answers the name dialog, then the edit dialog that a new collection opens.
+    QStringList edited;
+    QTimer driver;
+    driver.setInterval(5);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* naming = qobject_cast<CreateCollectionDialog*>(modal)) {
+            naming->name_edit()->setText(name);
+            name.isEmpty() ? naming->reject() : naming->ok_button()->click();
+        } else if (auto* edit = qobject_cast<ItemEditDialog*>(modal)) {
+            for (int row = 0; row < edit->model()->rowCount(); ++row)
+                edited << edit->model()->row_at(row).name;
+            keep ? edit->save_button()->click() : edit->cancel_button()->click();
+        }
+    });
+    driver.start();
+    MessageBoxAnswerer answerer(as_collection ? QMessageBox::Yes : QMessageBox::No);
+    // One file is new, one is already in the library.
+    window.on_local_files_dropped(
+        {QStringLiteral("/library/Nardis.pdf"), QStringLiteral("/library/Blues Scale.pdf")});
+
+    QStringList names;
+    for (const Collection& collection : store.list_collections())
+        names << collection.name;
+    names.sort();
+    QCOMPARE(names, collections);
+    QCOMPARE(status_text(window), status);
+    // Every route keeps the new file in the library.
+    QVERIFY(store.get_asset_by_path(QStringLiteral("/library/Nardis.pdf")));
+    if (as_collection && !name.isEmpty()) {
+        QCOMPARE(edited, (QStringList{"Ballads", "Nardis", "Blues Scale"}));
+        QCOMPARE(shown_names(window).contains(QStringLiteral("Ballads")), keep);
+    }
 }
 
 void TestLibraryWindow::new_file_types_data()
