@@ -199,7 +199,6 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
     header_ = new TagHeaderView(Qt::Horizontal, table_);
     table_->setHorizontalHeader(header_);
     table_->setModel(model_);
-    table_->setItemDelegate(new QStyledItemDelegate(table_));
     auto* tag_delegate = new TagCheckDelegate(table_);
     for (int column = 0; column < model_->tag_count(); ++column)
         table_->setItemDelegateForColumn(model_->first_tag_column() + column, tag_delegate);

@@ -91,6 +91,10 @@ LibraryWindow::LibraryWindow(Store& store, QWidget* parent)
         ItemEditDialog dialog(rows, store_, parent, ItemEditDialog::Mode::Import);
         return dialog.exec() == QDialog::Accepted;
     })
+    , edit_items_([this](QWidget* parent, const std::vector<LibraryRow>& rows) {
+        ItemEditDialog dialog(rows, store_, parent, ItemEditDialog::Mode::Edit);
+        return dialog.exec() == QDialog::Accepted;
+    })
     , open_item_(&open_in_default_app)
 {
     setWindowTitle(QStringLiteral("Korvane - Library"));
@@ -491,9 +495,20 @@ void LibraryWindow::on_add_url()
     if (url.isEmpty() || name.isEmpty() || !is_acceptable_link(url))
         return;
     try {
-        store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
+        const std::optional<Asset> created =
+            store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
         apply_all_filters();
         _status(QStringLiteral("Added URL: %1").arg(name), 3000);
+        if (!created)
+            return;
+        // Only while the filters show it.
+        for (const LibraryRow& row : asset_model_->items()) {
+            if (!row.is_collection() && row.id == created->id) {
+                if (edit_items_(this, {row}))
+                    apply_all_filters();
+                break;
+            }
+        }
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Adding URL"),
                        QStringLiteral("An error occurred while adding URL:"), error_text(error));
@@ -546,6 +561,27 @@ void LibraryWindow::on_open_selected()
         QMessageBox::warning(this, QStringLiteral("Error Opening Files"),
                              QStringLiteral("Some files could not be opened:\n\n") +
                                  failures.join(u'\n'));
+    }
+}
+
+void LibraryWindow::edit_selected_items()
+{
+    QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<LibraryRow> rows;
+    for (const QModelIndex& index : selected) {
+        if (std::optional<LibraryRow> row = asset_model_->item_at(index.row()))
+            rows.push_back(std::move(*row));
+    }
+    if (rows.empty())
+        return;
+    try {
+        if (edit_items_(this, rows))
+            apply_all_filters();
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Editing Items"),
+                       QStringLiteral("An error occurred while editing:"), error_text(error));
     }
 }
 

@@ -53,6 +53,8 @@ public:
     using LinkAsker = std::function<std::pair<QString, QString>(QWidget* parent)>;
     // Shows freshly imported assets for review; false cancels the import.
     using ImportReview = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
+    // Edits library rows; true when the edits were saved.
+    using ItemEditor = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
     // The default-applications dialog on the offered choices; no value when cancelled.
     using DefaultAppsOpener = std::function<std::optional<DefaultAppChoices>(
         QWidget* parent, const DefaultAppChoices& offered)>;
@@ -67,6 +69,7 @@ public:
     void set_file_chooser(FileChooser chooser) { choose_files_ = std::move(chooser); }
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
+    void set_item_editor(ItemEditor editor) { edit_items_ = std::move(editor); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
     // Offered after an import brought file types without an application; without it the
     // question is not asked.
@@ -99,6 +102,8 @@ public:
     void on_local_files_dropped(const QStringList& paths);
     void on_add_url();
     void on_open_selected();
+    // Opens the item edit dialog on the selected rows.
+    void edit_selected_items();
 
     const LibraryFilters& filters() const { return filters_; }
     std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
@@ -153,6 +158,7 @@ private:
     FileChooser choose_files_;
     LinkAsker ask_link_;
     ImportReview review_import_;
+    ItemEditor edit_items_;
     ItemOpener open_item_;
     DefaultAppsOpener open_default_apps_;
     std::function<void()> check_updates_;

@@ -559,14 +559,31 @@ void TestLibraryWindow::adding_links()
     std::pair<QString, QString> answer{QStringLiteral("https://example.org/round-midnight"),
                                        QStringLiteral("Round Midnight")};
     window.set_link_asker([&](QWidget*) { return answer; });
+    QStringList edited;
+    window.set_item_editor([&](QWidget*, const std::vector<LibraryRow>& rows) {
+        for (const LibraryRow& row : rows)
+            edited << row.name;
+        return true;
+    });
 
     window.on_add_url();
+    QCOMPARE(edited, QStringList{"Round Midnight"}); // the new link opens for editing
     QCOMPARE(status_text(window), QStringLiteral("Added URL: Round Midnight"));
     QVERIFY(shown_names(window).contains(QStringLiteral("Round Midnight")));
     const std::optional<Asset> added = store.get_asset_by_path(answer.first);
     QVERIFY(added);
     QCOMPARE(added->kind, QStringLiteral("url"));
     QCOMPARE(added->notes, QStringLiteral("Web link: https://example.org/round-midnight"));
+
+    // An address already in the library adds nothing and opens no editor.
+    edited.clear();
+    window.on_add_url();
+    QVERIFY(edited.isEmpty());
+    // The selection opens for editing.
+    select_rows(window, {"Standards", "Blues Scale"});
+    window.edit_selected_items();
+    QCOMPARE(edited.size(), 2);
+    QVERIFY(edited.contains(QStringLiteral("Standards")));
 
     // Cancelled, or not a web link: nothing is added.
     const int before = store.count_assets();
