@@ -287,6 +287,7 @@ void TestLibraryWindow::welcome_panel_while_no_asset()
     window.set_link_asker([](QWidget*) {
         return std::pair{QStringLiteral("https://example.org/tune"), QStringLiteral("Tune")};
     });
+    window.set_item_editor([](QWidget*, const std::vector<LibraryRow>&) { return false; });
     window.on_add_url();
     QVERIFY(!shows_welcome(window));
 }
@@ -560,15 +561,17 @@ void TestLibraryWindow::adding_links()
                                        QStringLiteral("Round Midnight")};
     window.set_link_asker([&](QWidget*) { return answer; });
     QStringList edited;
+    QString status_while_editing;
     window.set_item_editor([&](QWidget*, const std::vector<LibraryRow>& rows) {
         for (const LibraryRow& row : rows)
             edited << row.name;
+        status_while_editing = status_text(window);
         return true;
     });
 
     window.on_add_url();
     QCOMPARE(edited, QStringList{"Round Midnight"}); // the new link opens for editing
-    QCOMPARE(status_text(window), QStringLiteral("Added URL: Round Midnight"));
+    QCOMPARE(status_while_editing, QStringLiteral("Added URL: Round Midnight"));
     QVERIFY(shown_names(window).contains(QStringLiteral("Round Midnight")));
     const std::optional<Asset> added = store.get_asset_by_path(answer.first);
     QVERIFY(added);
