@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The library window on a real desktop: Korvane on an empty library opens it with its welcome
-panel (and not the practice window), and a web link added through its dialog replaces the panel
-with the library table."""
+panel (and not the practice window), and a web link added through its dialog (then saved in the
+item edit dialog) replaces the panel with the library table."""
 
 import os
 import subprocess
@@ -54,6 +54,11 @@ class LibraryWindowOnEmptyLibrary(unittest.TestCase):
         wait_until(lambda: self.stored_links() == [f"Autumn Leaves|{LINK}|url"],
                    "the link to be stored under its suggested name")
         wait_until(lambda: not self.visible_windows("Add URL to Library"), "the dialog to close")
+        # The new link opens for editing; Return saves it.
+        editor = self.desktop.find_window("Edit Items", korvane)
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(editor))
+        self.desktop.run("xdotool", "key", "Return")
+        wait_until(lambda: not self.visible_windows("Edit Items"), "the edit dialog to close")
 
         table = self.desktop.path("table.png")
 

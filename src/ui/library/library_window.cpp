@@ -7,6 +7,8 @@
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
+#include "ui/library/collection_dialogs.h"
+#include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace korvane {
 
@@ -84,7 +87,14 @@ LibraryWindow::LibraryWindow(Store& store, QWidget* parent)
         return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add Files"));
     })
     , ask_link_(&AddUrlWithInputDialog::ask)
-    , review_import_([](QWidget*, const std::vector<LibraryRow>&) { return true; })
+    , review_import_([this](QWidget* parent, const std::vector<LibraryRow>& rows) {
+        ItemEditDialog dialog(rows, store_, parent, ItemEditDialog::Mode::Import);
+        return dialog.exec() == QDialog::Accepted;
+    })
+    , edit_items_([this](QWidget* parent, const std::vector<LibraryRow>& rows) {
+        ItemEditDialog dialog(rows, store_, parent, ItemEditDialog::Mode::Edit);
+        return dialog.exec() == QDialog::Accepted;
+    })
     , open_item_(&open_in_default_app)
 {
     setWindowTitle(QStringLiteral("Korvane - Library"));
@@ -379,10 +389,68 @@ void LibraryWindow::on_files_dropped(const QStringList& paths)
     _import_files(paths);
 }
 
-void LibraryWindow::_import_files(const QStringList& paths)
+void LibraryWindow::on_local_files_dropped(const QStringList& paths)
+{
+    if (paths.size() > 1 && AddAsCollectionDialog::ask(int(paths.size()), this)) {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QFileInfo(path).fileName();
+        const QString name = CreateCollectionDialog::ask(int(paths.size()), names, this);
+        if (!name.isEmpty()) {
+            _create_collection_from_files(name, paths);
+            return;
+        }
+    }
+    _import_files(paths);
+}
+
+void LibraryWindow::_create_collection_from_files(const QString& name, const QStringList& paths)
 {
     try {
-        const std::vector<Asset> created = store_.add_assets(paths);
+        store_.add_assets(paths);
+        const std::vector<qint64> ids = store_.get_assets_by_paths(paths);
+        if (ids.empty()) {
+            QMessageBox::warning(this, QStringLiteral("No Assets Found"),
+                                 QStringLiteral("Could not find assets for the selected files."));
+            return;
+        }
+        store_.create_collection(name, ids);
+        const std::optional<Collection> collection = store_.get_collection_by_name(name);
+        if (!collection)
+            throw std::runtime_error("Failed to create collection");
+        std::vector<LibraryRow> rows{
+            {collection->id, collection->name, QStringLiteral("collection")}};
+        for (const qint64 id : ids) {
+            if (const std::optional<Asset> asset = store_.get_asset(id))
+                rows.push_back({asset->id, asset->name, QStringLiteral("asset")});
+        }
+        // Cancelling takes the collection back; its files stay in the library.
+        ItemEditDialog dialog(rows, store_, this, ItemEditDialog::Mode::CreateCollection,
+                              collection->id);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        apply_all_filters();
+        if (accepted) {
+            _status(
+                QStringLiteral("Created collection '%1' with %2 files").arg(name).arg(ids.size()),
+                3000);
+        }
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Creating Collection"),
+                       QStringLiteral("An error occurred:"), error_text(error));
+    }
+}
+
+void LibraryWindow::_import_files(const QStringList& paths)
+{
+    std::vector<Asset> created;
+    // Takes back what this import added, as a cancelled review does.
+    const auto remove_created = [&] {
+        for (const Asset& asset : created)
+            store_.delete_asset(asset.id);
+        created.clear();
+    };
+    try {
+        created = store_.add_assets(paths);
         if (created.empty()) {
             _status(QStringLiteral("No new files added (files may already exist)"), 3000);
             return;
@@ -396,14 +464,25 @@ void LibraryWindow::_import_files(const QStringList& paths)
             rows.push_back(std::move(row));
         }
         if (!review_import_(this, rows)) {
-            for (const Asset& asset : created)
-                store_.delete_asset(asset.id);
+            remove_created();
             _status(QStringLiteral("Import cancelled"), 3000);
             return;
         }
+        const qsizetype added = created.size();
+        created.clear(); // accepted: the files stay whatever happens next
         refresh_file_types();
-        _status(QStringLiteral("Added %1 file(s)").arg(created.size()), 3000);
+        _status(QStringLiteral("Added %1 file(s)").arg(added), 3000);
+        _check_for_new_file_types();
     } catch (const std::exception& error) {
+        try {
+            if (!created.empty()) {
+                remove_created();
+                apply_all_filters();
+            }
+        } catch (const std::exception& cleanup_error) {
+            logging::console_print(QStringLiteral("[KVA] Could not take back the added files: %1")
+                                       .arg(error_text(cleanup_error)));
+        }
         show_error_box(this, QStringLiteral("Error Adding Files"),
                        QStringLiteral("An error occurred while adding files:"), error_text(error));
         _status(QStringLiteral("Error adding files"), 3000);
@@ -416,9 +495,20 @@ void LibraryWindow::on_add_url()
     if (url.isEmpty() || name.isEmpty() || !is_acceptable_link(url))
         return;
     try {
-        store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
+        const std::optional<Asset> created =
+            store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
         apply_all_filters();
         _status(QStringLiteral("Added URL: %1").arg(name), 3000);
+        if (!created)
+            return;
+        // Only while the filters show it.
+        for (const LibraryRow& row : asset_model_->items()) {
+            if (!row.is_collection() && row.id == created->id) {
+                if (edit_items_(this, {row}))
+                    apply_all_filters();
+                break;
+            }
+        }
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Adding URL"),
                        QStringLiteral("An error occurred while adding URL:"), error_text(error));
@@ -474,12 +564,66 @@ void LibraryWindow::on_open_selected()
     }
 }
 
+void LibraryWindow::edit_selected_items()
+{
+    QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<LibraryRow> rows;
+    for (const QModelIndex& index : selected) {
+        if (std::optional<LibraryRow> row = asset_model_->item_at(index.row()))
+            rows.push_back(std::move(*row));
+    }
+    if (rows.empty())
+        return;
+    try {
+        if (edit_items_(this, rows))
+            apply_all_filters();
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Editing Items"),
+                       QStringLiteral("An error occurred while editing:"), error_text(error));
+    }
+}
+
 std::optional<QString> LibraryWindow::_app_for_path(const QString& path) const
 {
     if (!practice_window_)
         return std::nullopt;
     return get_default_app_for_file(path, practice_window_->app_mapping(),
                                     to_app_mapping(practice_window_->locked_apps()));
+}
+
+void LibraryWindow::_check_for_new_file_types()
+{
+    if (!practice_window_)
+        return;
+    try {
+        const NewFileTypes found = practice_window_->rescan_for_new_file_types();
+        if (found.count > 0) {
+            _status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
+                        .arg(found.count),
+                    3000);
+        }
+        if (found.unassigned.isEmpty() || !open_default_apps_)
+            return;
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Unknown File Type(s)"),
+            QStringLiteral("The following imported file type(s) have no default app "
+                           "configured:\n\n    %1\n\nWould you like to assign an app now?")
+                .arg(found.unassigned.join(QStringLiteral(",  "))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+        DefaultAppChoices offered = practice_window_->default_app_choices();
+        for (const QString& extension : found.unassigned)
+            offered.app_mapping.try_emplace(extension, QString());
+        if (std::optional<DefaultAppChoices> chosen = open_default_apps_(this, offered))
+            practice_window_->apply_default_apps(std::move(*chosen));
+    } catch (const std::exception& error) {
+        logging::get_logger(QStringLiteral("kva.library"))
+            .warning(
+                QStringLiteral("Error checking for new file types: %1").arg(error_text(error)));
+    }
 }
 
 // --- Panes -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/records.h"
+#include "core/utils/default_app_choices.h"
 #include "core/utils/open_item.h"
 #include "ui/library/library_filters.h"
 #include "ui/models/library_row.h"
@@ -52,6 +53,11 @@ public:
     using LinkAsker = std::function<std::pair<QString, QString>(QWidget* parent)>;
     // Shows freshly imported assets for review; false cancels the import.
     using ImportReview = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
+    // Edits library rows; true when the edits were saved.
+    using ItemEditor = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
+    // The default-applications dialog on the offered choices; no value when cancelled.
+    using DefaultAppsOpener = std::function<std::optional<DefaultAppChoices>(
+        QWidget* parent, const DefaultAppChoices& offered)>;
     using ItemOpener =
         std::function<OpenResult(const QString& path, const std::optional<QString>& app)>;
 
@@ -63,7 +69,14 @@ public:
     void set_file_chooser(FileChooser chooser) { choose_files_ = std::move(chooser); }
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
+    void set_item_editor(ItemEditor editor) { edit_items_ = std::move(editor); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
+    // Offered after an import brought file types without an application; without it the
+    // question is not asked.
+    void set_default_apps_opener(DefaultAppsOpener opener)
+    {
+        open_default_apps_ = std::move(opener);
+    }
     // The settings dialog, which the practice window shows.
     void set_settings_opener(std::function<void()> open_settings);
     void set_update_checker(std::function<void()> check_now)
@@ -84,8 +97,13 @@ public:
     void on_tag_filter_changed(const QStringList& active_tag_names);
     void on_add_files();
     void on_files_dropped(const QStringList& paths);
+    // Local files dropped on the library table: one is imported; several may become a collection
+    // instead, when the user says so and names it.
+    void on_local_files_dropped(const QStringList& paths);
     void on_add_url();
     void on_open_selected();
+    // Opens the item edit dialog on the selected rows.
+    void edit_selected_items();
 
     const LibraryFilters& filters() const { return filters_; }
     std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
@@ -126,7 +144,9 @@ private:
     void _apply_filters_for_user();
     void _update_center_stack(bool library_empty);
     void _import_files(const QStringList& paths);
+    void _create_collection_from_files(const QString& name, const QStringList& paths);
     std::optional<QString> _app_for_path(const QString& path) const;
+    void _check_for_new_file_types();
     void _on_playlist_selected(const QModelIndex& index);
     void _on_library_selection_changed();
     void _return_to_practice();
@@ -138,7 +158,9 @@ private:
     FileChooser choose_files_;
     LinkAsker ask_link_;
     ImportReview review_import_;
+    ItemEditor edit_items_;
     ItemOpener open_item_;
+    DefaultAppsOpener open_default_apps_;
     std::function<void()> check_updates_;
     std::function<void()> open_settings_;
 

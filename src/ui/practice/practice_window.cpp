@@ -591,6 +591,42 @@ void PracticeWindow::show_status(const QString& text, int milliseconds)
     statusBar()->showMessage(text, milliseconds);
 }
 
+DefaultAppChoices PracticeWindow::default_app_choices() const
+{
+    return {app_mapping_, locked_apps_, app_restore_delays_};
+}
+
+void PracticeWindow::apply_default_apps(DefaultAppChoices chosen)
+{
+    DefaultAppChoices current = default_app_choices();
+    // The maps are taken over even when moving the layouts fails below.
+    struct TakeOver {
+        PracticeWindow& window;
+        DefaultAppChoices& choices;
+        ~TakeOver()
+        {
+            window.app_mapping_ = std::move(choices.app_mapping);
+            window.locked_apps_ = std::move(choices.locked_apps);
+            window.app_restore_delays_ = std::move(choices.app_restore_delays);
+        }
+    } take_over{*this, current};
+    for (const LayoutTransfer& transfer :
+         apply_default_app_choices(store_, *settings_, current, std::move(chosen))) {
+        show_status(QStringLiteral("Transferred %1 saved window position(s) from %2 to %3")
+                        .arg(transfer.count)
+                        .arg(transfer.old_app, transfer.new_app),
+                    5000);
+    }
+}
+
+NewFileTypes PracticeWindow::rescan_for_new_file_types()
+{
+    DefaultAppChoices current = default_app_choices();
+    const NewFileTypes found = korvane::rescan_for_new_file_types(store_, current);
+    app_mapping_ = std::move(current.app_mapping);
+    return found;
+}
+
 void PracticeWindow::return_from_timer()
 {
     showNormal();

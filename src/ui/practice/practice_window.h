@@ -2,6 +2,7 @@
 
 #include "core/database/records.h"
 #include "core/utils/app_tables.h"
+#include "core/utils/default_app_choices.h"
 #include "ui/practice/entry_launcher.h"
 #include "ui/practice/layout_restore.h"
 #include "ui/practice/practice_controls.h"
@@ -123,6 +124,13 @@ public:
 
     // The default-applications editor over `parent`, on this window's application maps.
     void show_default_apps_dialog(QWidget* parent);
+    // The default-application choices as one value. apply_default_apps takes over an accepted
+    // choice: preferences, saved layouts moved to a changed application, status line. Store
+    // errors reach the caller after the choice was taken over.
+    DefaultAppChoices default_app_choices() const;
+    void apply_default_apps(DefaultAppChoices chosen);
+    // After files were added to the library (store errors reach the caller).
+    NewFileTypes rescan_for_new_file_types();
 
     const AppMapping& app_mapping() const { return app_mapping_; }
     const QVariantMap& locked_apps() const { return locked_apps_; }

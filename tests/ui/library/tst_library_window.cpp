@@ -4,15 +4,24 @@
 
 #include "ui/library/library_window.h"
 
+#include "audio/fake_audio_output.h"
 #include "core/database/store.h"
+#include "core/preferences.h"
+#include "ui/library/collection_dialogs.h"
+#include "ui/library/item_edit_dialog.h"
+#include "ui/library/item_edit_model.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/models/asset_table_model.h"
 #include "ui/models/collection_items_model.h"
+#include "ui/practice/practice_window.h"
+#include "window_management/window_manager_factory.h"
 
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/modal_answer.h"
+#include "support/simulated_system.h"
+#include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 
 #include <QAccessible>
@@ -28,8 +37,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -108,6 +119,30 @@ void choose_type(LibraryWindow& window, const QString& type)
     window.file_type_combo()->setCurrentIndex(index);
 }
 
+// A practice window on a silent metronome and a simulated desktop: the owner of the
+// default-application choices.
+struct PracticeSide {
+    FakeAudioOutput::State audio;
+    SimulatedSystem system{Platform::Other};
+    SimulatedClock clock;
+    SimulatedWaiter waiter{clock};
+    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    std::unique_ptr<PracticeWindow> window;
+
+    explicit PracticeSide(Store& store)
+        : window(std::make_unique<PracticeWindow>(
+              store, *window_manager,
+              std::make_unique<MetronomeEngine>(44100, 4,
+                                                std::make_unique<FakeAudioOutput>(audio))))
+    {
+    }
+};
+
+void accept_imports(LibraryWindow& window)
+{
+    window.set_import_review([](QWidget*, const std::vector<LibraryRow>&) { return true; });
+}
+
 void select_rows(LibraryWindow& window, const QStringList& names)
 {
     // One change, as a click makes it: no empty selection in between.
@@ -135,6 +170,11 @@ private slots:
     void quick_start_shows_welcome_until_next_filter();
     void file_type_choices();
     void adding_files();
+    void failed_import_takes_back_its_files();
+    void dropped_files_as_a_collection_data();
+    void dropped_files_as_a_collection();
+    void new_file_types_data();
+    void new_file_types();
     void adding_links();
     void opening_items();
     void collection_tab_follows_selection();
@@ -247,6 +287,7 @@ void TestLibraryWindow::welcome_panel_while_no_asset()
     window.set_link_asker([](QWidget*) {
         return std::pair{QStringLiteral("https://example.org/tune"), QStringLiteral("Tune")};
     });
+    window.set_item_editor([](QWidget*, const std::vector<LibraryRow>&) { return false; });
     window.on_add_url();
     QVERIFY(!shows_welcome(window));
 }
@@ -275,6 +316,7 @@ void TestLibraryWindow::file_type_choices()
              (QStringList{"All File Types", "URLs", "MP3 files (*.mp3)", "PDF files (*.pdf)"}));
 
     // A rebuild keeps the chosen type while it is offered...
+    accept_imports(window);
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("Drone.wav"));
     window.set_file_chooser([&](QWidget*) { return QStringList{wav}; });
@@ -341,6 +383,175 @@ void TestLibraryWindow::adding_files()
     QCOMPARE(store.count_assets(), before);
 }
 
+void TestLibraryWindow::failed_import_takes_back_its_files()
+{
+    Library library;
+    Store& store = library.db.store();
+    LibraryWindow window(store);
+    const int before = store.count_assets();
+    window.set_file_chooser([](QWidget*) {
+        return QStringList{QStringLiteral("/library/Blues Scale.pdf"),
+                           QStringLiteral("/library/Nardis.pdf")};
+    });
+    window.set_import_review([](QWidget*, const std::vector<LibraryRow>&) -> bool {
+        throw std::runtime_error("review broke");
+    });
+
+    MessageBoxAnswerer answerer;
+    window.on_add_files();
+    QCOMPARE(answerer.boxes,
+             QStringList{"Error Adding Files|An error occurred while adding files:\nreview broke"});
+    QCOMPARE(status_text(window), QStringLiteral("Error adding files"));
+    // Only the new file goes; the one that was already there stays, and the table agrees.
+    QCOMPARE(store.count_assets(), before);
+    QVERIFY(!store.get_asset_by_path(QStringLiteral("/library/Nardis.pdf")));
+    QVERIFY(store.get_asset(library.blues));
+    QVERIFY(!shown_names(window).contains(QStringLiteral("Nardis")));
+}
+
+void TestLibraryWindow::dropped_files_as_a_collection_data()
+{
+    QTest::addColumn<bool>("as_collection");
+    QTest::addColumn<QString>("name"); // empty: the name dialog is cancelled
+    QTest::addColumn<bool>("keep");    // the edit dialog is saved
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("status");
+    const QStringList before{"Audio Set", "Jazz Set", "Standards"};
+    QTest::newRow("saved") << true << "Ballads" << true
+                           << QStringList{"Audio Set", "Ballads", "Jazz Set", "Standards"}
+                           << "Created collection 'Ballads' with 2 files";
+    QTest::newRow("edit dialog cancelled")
+        << true << "Ballads" << false << before << "Showing all items";
+    QTest::newRow("name cancelled: plain import")
+        << true << "" << true << before << "Added 1 file(s)";
+    QTest::newRow("no collection: plain import")
+        << false << "" << true << before << "Added 1 file(s)";
+}
+
+void TestLibraryWindow::dropped_files_as_a_collection()
+{
+    QFETCH(bool, as_collection);
+    QFETCH(QString, name);
+    QFETCH(bool, keep);
+    QFETCH(QStringList, collections);
+    QFETCH(QString, status);
+    Library library;
+    Store& store = library.db.store();
+    LibraryWindow window(store);
+    accept_imports(window);
+    window.statusBar()->clearMessage();
+
+    // Answers the name dialog, then the edit dialog that a new collection opens.
+    QStringList edited;
+    QTimer driver;
+    driver.setInterval(5);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* naming = qobject_cast<CreateCollectionDialog*>(modal)) {
+            naming->name_edit()->setText(name);
+            name.isEmpty() ? naming->reject() : naming->ok_button()->click();
+        } else if (auto* edit = qobject_cast<ItemEditDialog*>(modal)) {
+            for (int row = 0; row < edit->model()->rowCount(); ++row)
+                edited << edit->model()->row_at(row).name;
+            keep ? edit->save_button()->click() : edit->cancel_button()->click();
+        }
+    });
+    driver.start();
+    MessageBoxAnswerer answerer(as_collection ? QMessageBox::Yes : QMessageBox::No);
+    // One file is new, one is already in the library.
+    window.on_local_files_dropped(
+        {QStringLiteral("/library/Nardis.pdf"), QStringLiteral("/library/Blues Scale.pdf")});
+
+    QStringList names;
+    for (const Collection& collection : store.list_collections())
+        names << collection.name;
+    names.sort();
+    QCOMPARE(names, collections);
+    QCOMPARE(status_text(window), status);
+    // Every route keeps the new file in the library.
+    QVERIFY(store.get_asset_by_path(QStringLiteral("/library/Nardis.pdf")));
+    if (as_collection && !name.isEmpty()) {
+        QCOMPARE(edited, (QStringList{"Ballads", "Nardis", "Blues Scale"}));
+        QCOMPARE(shown_names(window).contains(QStringLiteral("Ballads")), keep);
+    }
+}
+
+void TestLibraryWindow::new_file_types_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("assigned") << QMessageBox::Yes << true;
+    QTest::newRow("dialog cancelled") << QMessageBox::Yes << false;
+    QTest::newRow("declined") << QMessageBox::No << true;
+}
+
+void TestLibraryWindow::new_file_types()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, choose);
+    Library library;
+    Store& store = library.db.store();
+    PracticeSide practice(store);
+    // The PDF files open in "old.desktop"; a layout of Blues Scale remembers its windows.
+    practice.window->apply_default_apps(
+        {practice.window->app_mapping(), {{".pdf", "old.desktop"}}, {}});
+    const QString layout = QStringLiteral(R"([{"app": "old.desktop", "x": 1}])");
+    store.save_window_snapshot(QStringLiteral("asset"), library.blues, layout);
+
+    LibraryWindow window(store);
+    window.set_practice_window(practice.window.get());
+    accept_imports(window);
+    std::optional<DefaultAppChoices> offered;
+    window.set_default_apps_opener(
+        [&](QWidget*, const DefaultAppChoices& current) -> std::optional<DefaultAppChoices> {
+            offered = current;
+            if (!choose)
+                return std::nullopt;
+            DefaultAppChoices chosen = current;
+            chosen.locked_apps = {{".pdf", "new.desktop"}, {".zzq", "editor.desktop"}};
+            chosen.app_restore_delays = {{"editor.desktop", 1.5}};
+            return chosen;
+        });
+    window.set_file_chooser([](QWidget*) {
+        return QStringList{QStringLiteral("/library/Tune.zzq"), QStringLiteral("/library/B.zzq")};
+    });
+
+    // The simulated desktop knows no application, so the library's .mp3 is unassigned as well.
+    MessageBoxAnswerer answerer(answer);
+    window.on_add_files();
+    QCOMPARE(answerer.boxes, QStringList{"Unknown File Type(s)|The following imported file "
+                                         "type(s) have no default app configured:\n\n    "
+                                         ".mp3,  .zzq\n\nWould you like to assign an app now?"});
+    QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
+    QCOMPARE(offered.has_value(), answer == QMessageBox::Yes);
+    if (offered) {
+        // The dialog is offered the new type with no application yet.
+        QVERIFY(offered->app_mapping.count(".zzq"));
+        QCOMPARE(offered->app_mapping.at(".zzq").value_or(QString()), QString());
+        QCOMPARE(offered->locked_apps.value(".pdf").toString(), QStringLiteral("old.desktop"));
+    }
+
+    const bool applied = answer == QMessageBox::Yes && choose;
+    const QVariantMap locked = practice.window->locked_apps();
+    QCOMPARE(locked.value(".pdf").toString(),
+             applied ? QStringLiteral("new.desktop") : QStringLiteral("old.desktop"));
+    const QVariantMap saved = prefs::read(prefs::LOCKED_APPS).toMap();
+    QCOMPARE(saved, locked);
+    if (applied) {
+        QCOMPARE(prefs::read(prefs::APP_RESTORE_DELAYS).toMap(),
+                 (QVariantMap{{"editor.desktop", 1.5}}));
+        // Entries without an application are not kept.
+        QVERIFY(!practice.window->app_mapping().count(".zzq"));
+        QCOMPARE(practice.window->statusBar()->currentMessage(),
+                 QStringLiteral(
+                     "Transferred 1 saved window position(s) from old.desktop to new.desktop"));
+    }
+    const QString stored =
+        store.get_window_snapshot(QStringLiteral("asset"), library.blues)->snapshot_data;
+    QCOMPARE(stored.contains(QStringLiteral("new.desktop")), applied);
+    QCOMPARE(stored.contains(QStringLiteral("old.desktop")), !applied);
+}
+
 void TestLibraryWindow::adding_links()
 {
     Library library;
@@ -349,14 +560,33 @@ void TestLibraryWindow::adding_links()
     std::pair<QString, QString> answer{QStringLiteral("https://example.org/round-midnight"),
                                        QStringLiteral("Round Midnight")};
     window.set_link_asker([&](QWidget*) { return answer; });
+    QStringList edited;
+    QString status_while_editing;
+    window.set_item_editor([&](QWidget*, const std::vector<LibraryRow>& rows) {
+        for (const LibraryRow& row : rows)
+            edited << row.name;
+        status_while_editing = status_text(window);
+        return true;
+    });
 
     window.on_add_url();
-    QCOMPARE(status_text(window), QStringLiteral("Added URL: Round Midnight"));
+    QCOMPARE(edited, QStringList{"Round Midnight"}); // the new link opens for editing
+    QCOMPARE(status_while_editing, QStringLiteral("Added URL: Round Midnight"));
     QVERIFY(shown_names(window).contains(QStringLiteral("Round Midnight")));
     const std::optional<Asset> added = store.get_asset_by_path(answer.first);
     QVERIFY(added);
     QCOMPARE(added->kind, QStringLiteral("url"));
     QCOMPARE(added->notes, QStringLiteral("Web link: https://example.org/round-midnight"));
+
+    // An address already in the library adds nothing and opens no editor.
+    edited.clear();
+    window.on_add_url();
+    QVERIFY(edited.isEmpty());
+    // The selection opens for editing.
+    select_rows(window, {"Standards", "Blues Scale"});
+    window.edit_selected_items();
+    QCOMPARE(edited.size(), 2);
+    QVERIFY(edited.contains(QStringLiteral("Standards")));
 
     // Cancelled, or not a web link: nothing is added.
     const int before = store.count_assets();
