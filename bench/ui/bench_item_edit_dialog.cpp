@@ -39,7 +39,8 @@ Import& import()
         s.commit();
         // The newest files, as an import hands them over.
         for (int i = LIBRARY_SIZE - IMPORTED + 1; i <= LIBRARY_SIZE; ++i)
-            made.rows.push_back({i, QStringLiteral("Piece %1").arg(i), QStringLiteral("asset")});
+            made.rows.push_back(
+                LibraryRow::named(i, QStringLiteral("Piece %1").arg(i), QStringLiteral("asset")));
         return made;
     }();
     return import;

@@ -419,10 +419,10 @@ void LibraryWindow::_create_collection_from_files(const QString& name, const QSt
         if (!collection)
             throw std::runtime_error("Failed to create collection");
         std::vector<LibraryRow> rows{
-            {collection->id, collection->name, QStringLiteral("collection")}};
+            LibraryRow::named(collection->id, collection->name, QStringLiteral("collection"))};
         for (const qint64 id : ids) {
             if (const std::optional<Asset> asset = store_.get_asset(id))
-                rows.push_back({asset->id, asset->name, QStringLiteral("asset")});
+                rows.push_back(LibraryRow::named(asset->id, asset->name, QStringLiteral("asset")));
         }
         // Cancelling takes the collection back; its files stay in the library.
         ItemEditDialog dialog(rows, store_, this, ItemEditDialog::Mode::CreateCollection,

@@ -19,6 +19,16 @@ struct LibraryRow {
     std::optional<QString> kind;   // assets only; "url" for a web link
     std::optional<int> file_count; // collections only
 
+    // A row that names an item only, for lists that show names.
+    static LibraryRow named(qint64 id, const QString& name, const QString& type)
+    {
+        LibraryRow row;
+        row.id = id;
+        row.name = name;
+        row.type = type;
+        return row;
+    }
+
     bool is_collection() const { return type == QLatin1String("collection"); }
     bool is_web_link() const { return kind == QStringLiteral("url"); }
 };

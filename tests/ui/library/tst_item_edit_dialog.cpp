@@ -50,10 +50,13 @@ struct Library {
         entry = store.playlist_items(playlist).front().id;
     }
 
-    LibraryRow row(const Asset& asset) const { return {asset.id, asset.name, "asset"}; }
+    LibraryRow row(const Asset& asset) const
+    {
+        return LibraryRow::named(asset.id, asset.name, "asset");
+    }
     LibraryRow row(const Collection& collection) const
     {
-        return {collection.id, collection.name, "collection"};
+        return LibraryRow::named(collection.id, collection.name, "collection");
     }
 };
 
@@ -395,7 +398,7 @@ void TestItemEditDialog::long_lists_scroll()
     std::vector<LibraryRow> items;
     for (int i = 0; i < 13; ++i) {
         const Asset asset = add_file(db.store(), QStringLiteral("File %1").arg(i));
-        items.push_back({asset.id, asset.name, "asset"});
+        items.push_back(LibraryRow::named(asset.id, asset.name, "asset"));
     }
     ItemEditDialog dialog(items, db.store(), nullptr, ItemEditDialog::Mode::Import);
     QVERIFY(QTest::qWaitFor([&] { return dialog.width() != 1000; }));

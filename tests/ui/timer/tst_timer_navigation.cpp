@@ -87,6 +87,19 @@ struct PlaylistSession {
                 44100, 4, std::make_unique<FakeAudioOutput>(audio));
             return services;
         });
+        // Runs that open every file at once and wait on simulated time.
+        PracticeRunServices run;
+        run.clock = &clock;
+        run.waiter = &waiter;
+        run.restore_ticks = [this] {
+            return std::make_unique<ManualTicks>(clock);
+        };
+        run.open_file = [](const QString&, const std::optional<QString>&) {
+            OpenResult opened;
+            opened.success = true;
+            return opened;
+        };
+        window->set_run_services(std::move(run));
         window->_load_playlist(daily);
     }
 
