@@ -27,11 +27,6 @@ from practice_fixture import (ENTRIES, ETUDE_VIEWER, MAP_LOG_VARIABLE,  # noqa: 
                               window_pid)
 from xdesktop import Rect, VirtualDesktop, wait_until  # noqa: E402
 
-# A step whose feature the program does not have yet is skipped with this reason; the flag goes
-# once the program does what the step checks.
-REPORTS_APPS_LEFT_RUNNING = False
-MISSING_REPORT = "the practice run does not yet say which applications did not close"
-
 # The applications come up this late, so that the program must wait for their windows rather
 # than find them at once; KORVANE_E2E_APP_STARTUP_MS sets another delay for a measurement.
 APP_STARTUP_MS = int(os.environ.get("KORVANE_E2E_APP_STARTUP_MS", "1500"))
@@ -83,12 +78,6 @@ class PracticeRun(unittest.TestCase):
                               rf"\({re.escape(entry.app.desktop_id)}\)$", re.MULTILINE)
             wait_until(lambda: line.search(self.korvane.output()),
                        f"the default application for .{entry.app.extension} in the scan")
-
-    def require(self, feature, missing):
-        """Ends the run here, skipping the rest, while the program lacks the feature."""
-        if not feature:
-            self.quit()
-            self.skipTest(missing)
 
     def screenshot(self, name):
         self.desktop.run("import", "-window", "root", os.path.join(self.artefacts, name + ".png"))
@@ -195,7 +184,6 @@ class PracticeRun(unittest.TestCase):
         self.assertTrue(process_running(etude_pid), "the asking application was ended")
         self.assertIn(etude, [int(found) for found in self.desktop.run(
             "xdotool", "search", "--onlyvisible", "--name", first.document).split()])
-        self.require(REPORTS_APPS_LEFT_RUNNING, MISSING_REPORT)
         reported = self.korvane.output()[before_next:]
         self.assertTrue(ETUDE_VIEWER.program in reported or ETUDE_VIEWER.desktop_id in reported,
                         f"the application left running is not reported:\n{reported}")

@@ -51,7 +51,11 @@ bool EntryLauncher::cleanup_previous(std::set<QString>& last_opened_apps, bool e
     const QStringList apps(last_opened_apps.begin(), last_opened_apps.end());
     last_opened_apps.clear();
     try {
-        wm_.cleanup_previous_item(apps, CLEANUP_TIMEOUT);
+        const CleanupResult result = wm_.cleanup_previous_item(apps, CLEANUP_TIMEOUT);
+        // Left open on purpose (one may be asking to save changes); the user should know.
+        if (!result.still_running.isEmpty())
+            logging::console_print(QStringLiteral("[KVA] Still running after clean-up: %1")
+                                       .arg(result.still_running.join(QStringLiteral(", "))));
         return true;
     } catch (const NotImplementedError&) {
         // No means to close other applications here: they stay open.

@@ -171,6 +171,7 @@ public:
     std::optional<PlaylistItem> entry_beside(qint64 entry_id, int offset) override;
     bool select_entry(qint64 entry_id) override;
     void launch_timer_later(std::unique_ptr<QProgressDialog> progress) override;
+    bool has_open_practice_apps() const override { return !last_opened_apps_.empty(); }
     void entry_asset_switched(const PlaylistItem& fresh) override;
     std::optional<LayoutCaptureSources> layout_capture_sources() override;
 
