@@ -13,7 +13,9 @@
 // The practice window and library that a timer window stores into, for its tests.
 namespace korvane::test {
 
-class FakeOwner final : public TimerOwner {
+// Stores into the library and records what the window reports; tests override the hooks they
+// watch.
+class FakeOwner : public TimerOwner {
 public:
     explicit FakeOwner(Store& store)
         : store_(store)

@@ -13,6 +13,7 @@
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 #include "timer_fakes.h"
+#include "timer_library.h"
 #include "ui/timer/inactive_tooltip_filter.h"
 #include "ui/timer/notes_editor.h"
 #include "ui/timer/scrolling_label.h"
@@ -32,25 +33,6 @@ using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class StoreOwner final : public TimerOwner {
-public:
-    explicit StoreOwner(Store& store)
-        : store_(store)
-    {
-    }
-
-    Store& store() override { return store_; }
-    std::optional<qint64> current_entry_id() const override { return std::nullopt; }
-    void replace_current_item(const PlaylistItem&) override {}
-    void refresh_playlist_items() override {}
-    void show_status(const QString&, int) override {}
-    void minimize_for_timer() override {}
-    void return_from_timer() override {}
-
-private:
-    Store& store_;
-};
 
 const QString TIMER_RECORD = QStringLiteral("compact_timer");
 const QString LAYOUT = QStringLiteral("default");
@@ -136,7 +118,7 @@ struct Rig {
     }
 
     TemporaryStore db;
-    StoreOwner owner{db.store()};
+    FakeOwner owner{db.store()};
     CountingAlarm alarm;
     SimulatedClock clock;
     ManualTicks* scroll = nullptr;

@@ -118,20 +118,10 @@ struct PlaylistSession {
 };
 
 // A listing whose applications of the last launch are still open.
-class OpenAppsOwner final : public TimerOwner {
+class OpenAppsOwner final : public FakeOwner {
 public:
-    explicit OpenAppsOwner(Store& store)
-        : store_(store)
-    {
-    }
+    using FakeOwner::FakeOwner;
 
-    Store& store() override { return store_; }
-    std::optional<qint64> current_entry_id() const override { return std::nullopt; }
-    void replace_current_item(const PlaylistItem&) override {}
-    void refresh_playlist_items() override {}
-    void show_status(const QString&, int) override {}
-    void minimize_for_timer() override {}
-    void return_from_timer() override {}
     std::optional<PlaylistItem> entry_beside(qint64, int offset) override
     {
         return offset > 0 ? next : std::nullopt;
@@ -145,9 +135,6 @@ public:
 
     std::optional<PlaylistItem> next;
     QStringList busy_texts;
-
-private:
-    Store& store_;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/modal_answer.h"
 #include "support/widget_test_main.h"
 #include "timer_fakes.h"
+#include "timer_library.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -24,28 +25,15 @@ namespace {
 
 const QString LESSON_URL = QStringLiteral("https://example.org/Lesson");
 
-class LinkOwner final : public TimerOwner {
+class LinkOwner final : public FakeOwner {
 public:
-    explicit LinkOwner(Store& store)
-        : store_(store)
-    {
-    }
+    using FakeOwner::FakeOwner;
 
-    Store& store() override { return store_; }
-    std::optional<qint64> current_entry_id() const override { return std::nullopt; }
-    void replace_current_item(const PlaylistItem&) override {}
-    void refresh_playlist_items() override {}
-    void show_status(const QString&, int) override {}
-    void minimize_for_timer() override {}
-    void return_from_timer() override {}
     void launch_timer_later(std::unique_ptr<QProgressDialog>) override { ++launches; }
     void entry_asset_switched(const PlaylistItem& fresh) override { switched.push_back(fresh); }
 
     int launches = 0;
     std::vector<PlaylistItem> switched;
-
-private:
-    Store& store_;
 };
 
 // The link "Lesson" in a playlist, another link "Other", and a file entry.
