@@ -48,8 +48,13 @@ public:
             throw std::runtime_error("display gone");
         std::vector<WindowRecord> found;
         for (const QString& app : apps) {
-            for (int i = 0; i < windows[app]; ++i)
-                found.push_back({.app = app, .title = app + QString::number(i), .x = 10 * i});
+            for (int i = 0; i < windows[app]; ++i) {
+                WindowRecord window;
+                window.app = app;
+                window.title = app + QString::number(i);
+                window.x = 10 * i;
+                found.push_back(window);
+            }
         }
         return found;
     }
