@@ -1,10 +1,16 @@
 #pragma once
 
+#include "core/database/window_records.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <QRect>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,6 +19,19 @@
 // the clients started on it. Everything started here is ended by its pid when the desktop goes,
 // and dies with this process if it is killed.
 namespace korvane::test {
+
+// A window's frame from its recorded edges (right and bottom exclusive).
+inline QRect from_edges(const EdgeRect& edges)
+{
+    return QRect(QPoint(edges[0], edges[1]), QPoint(edges[2] - 1, edges[3] - 1));
+}
+
+// How far apart two frames are: the largest distance between matching edges.
+inline int drift(const QRect& a, const QRect& b)
+{
+    return std::max({std::abs(a.left() - b.left()), std::abs(a.top() - b.top()),
+                     std::abs(a.right() - b.right()), std::abs(a.bottom() - b.bottom())});
+}
 
 class XDesktop {
 public:

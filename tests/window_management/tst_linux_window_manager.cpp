@@ -24,16 +24,8 @@ namespace {
 
 constexpr int WAIT_MS = 30000;
 
-QRect from_edges(const EdgeRect& edges)
-{
-    return QRect(QPoint(edges[0], edges[1]), QPoint(edges[2] - 1, edges[3] - 1));
-}
-
-int drift(const QRect& a, const QRect& b)
-{
-    return std::max({std::abs(a.left() - b.left()), std::abs(a.top() - b.top()),
-                     std::abs(a.right() - b.right()), std::abs(a.bottom() - b.bottom())});
-}
+using test::drift;
+using test::from_edges;
 
 } // namespace
 
