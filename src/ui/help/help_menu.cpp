@@ -54,6 +54,17 @@ void show_about_box(QWidget* parent)
     QMessageBox::about(parent, "About Korvane", about_text());
 }
 
+QAction* build_preferences_menu(QMainWindow* window, std::function<void()> on_triggered)
+{
+    QMenu* preferences = window->menuBar()->addMenu(QStringLiteral("Preferences"));
+    QAction* action = preferences->addAction(QString::fromUtf8("Preferences\u2026"));
+    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    action->setMenuRole(QAction::PreferencesRole);
+    action->setEnabled(false);
+    QObject::connect(action, &QAction::triggered, window, std::move(on_triggered));
+    return action;
+}
+
 QMenu* build_help_menu(QMainWindow* window, std::function<void()> on_quick_start,
                        std::function<void()> on_check_updates)
 {

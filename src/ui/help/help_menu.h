@@ -5,13 +5,18 @@
 
 #include <functional>
 
+class QAction;
 class QMainWindow;
 class QMenu;
 class QWidget;
 
-// The Help menu that both main windows carry, and the About box. Its pages open in the default
-// browser through the system adapter.
+// The Preferences and Help menus that both main windows carry, and the About box. Its pages open in
+// the default browser through the system adapter.
 namespace korvane {
+
+// Appends "Preferences" with its "Preferences…" entry (Ctrl+,), disabled until the window has a
+// settings dialog to open; `on_triggered` runs when it is chosen.
+QAction* build_preferences_menu(QMainWindow* window, std::function<void()> on_triggered);
 
 // Appends "Help" to the window's menu bar. An entry whose handler is missing is shown disabled.
 QMenu* build_help_menu(QMainWindow* window, std::function<void()> on_quick_start = {},

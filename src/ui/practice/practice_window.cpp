@@ -123,12 +123,7 @@ PracticeWindow::~PracticeWindow()
 
 void PracticeWindow::_build_menus_and_toolbar()
 {
-    QMenu* preferences = menuBar()->addMenu(QStringLiteral("Preferences"));
-    preferences_action_ = preferences->addAction(QString::fromUtf8("Preferences\u2026"));
-    preferences_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    preferences_action_->setMenuRole(QAction::PreferencesRole);
-    preferences_action_->setEnabled(false); // until a settings dialog is linked
-    connect(preferences_action_, &QAction::triggered, this, [this] {
+    preferences_action_ = build_preferences_menu(this, [this] {
         if (open_settings_)
             open_settings_();
     });
