@@ -152,6 +152,9 @@ void LibraryWindow::_build_menus_and_toolbar()
     QAction* add_url = toolbar->addAction(QStringLiteral("Add URL"));
     add_url->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     connect(add_url, &QAction::triggered, this, &LibraryWindow::on_add_url);
+    QAction* add_to_playlist = toolbar->addAction(QStringLiteral("Add Selected to Playlist"));
+    connect(add_to_playlist, &QAction::triggered, this,
+            &LibraryWindow::on_add_selected_to_playlist);
     add_toolbar_spacer(toolbar);
     toolbar->addSeparator();
     QAction* practice = toolbar->addAction(QStringLiteral("Return to Practice"));
@@ -247,6 +250,8 @@ QWidget* LibraryWindow::_build_items_pane()
     playlist_items->setAccessibleName(QStringLiteral("Playlist items"));
     playlist_items->setModel(pl_items_model_);
     playlist_layout->addWidget(playlist_items, 1);
+    total_time_label_ = new QLabel(QStringLiteral("Total Time: 0 min"), playlist_page);
+    playlist_layout->addWidget(total_time_label_);
     items_tab_widget_->insertTab(PlaylistItemsTab, playlist_page, QStringLiteral("Playlist Items"));
 
     auto* collection_page = new QWidget(items_tab_widget_);
@@ -300,15 +305,15 @@ void LibraryWindow::_apply_filters(const std::vector<Asset>& assets)
         const qsizetype sets = kept.collections.size();
         asset_model_->refresh(assets, collections, std::move(kept.assets),
                               std::move(kept.collections));
-        _status(QStringLiteral("Showing %1 item(s) (%2 files, %3 collections) - %4")
-                    .arg(files + sets)
-                    .arg(files)
-                    .arg(sets)
-                    .arg(filters_.describe()),
-                4000);
+        show_status(QStringLiteral("Showing %1 item(s) (%2 files, %3 collections) - %4")
+                        .arg(files + sets)
+                        .arg(files)
+                        .arg(sets)
+                        .arg(filters_.describe()),
+                    4000);
     } else {
         asset_model_->refresh(assets, collections, std::nullopt, std::nullopt);
-        _status(QStringLiteral("Showing all items"), 2000);
+        show_status(QStringLiteral("Showing all items"), 2000);
     }
     _update_center_stack(assets.empty());
 }
@@ -425,7 +430,7 @@ void LibraryWindow::_create_collection_from_files(const QString& name, const QSt
         const bool accepted = dialog.exec() == QDialog::Accepted;
         apply_all_filters();
         if (accepted) {
-            _status(
+            show_status(
                 QStringLiteral("Created collection '%1' with %2 files").arg(name).arg(ids.size()),
                 3000);
         }
@@ -447,7 +452,7 @@ void LibraryWindow::_import_files(const QStringList& paths)
     try {
         created = store_.add_assets(paths);
         if (created.empty()) {
-            _status(QStringLiteral("No new files added (files may already exist)"), 3000);
+            show_status(QStringLiteral("No new files added (files may already exist)"), 3000);
             return;
         }
         std::vector<LibraryRow> rows;
@@ -460,13 +465,13 @@ void LibraryWindow::_import_files(const QStringList& paths)
         }
         if (!review_import_(this, rows)) {
             remove_created();
-            _status(QStringLiteral("Import cancelled"), 3000);
+            show_status(QStringLiteral("Import cancelled"), 3000);
             return;
         }
         const qsizetype added = created.size();
         created.clear(); // accepted: the files stay whatever happens next
         refresh_file_types();
-        _status(QStringLiteral("Added %1 file(s)").arg(added), 3000);
+        show_status(QStringLiteral("Added %1 file(s)").arg(added), 3000);
         _check_for_new_file_types();
     } catch (const std::exception& error) {
         try {
@@ -480,7 +485,7 @@ void LibraryWindow::_import_files(const QStringList& paths)
         }
         show_error_box(this, QStringLiteral("Error Adding Files"),
                        QStringLiteral("An error occurred while adding files:"), error_text(error));
-        _status(QStringLiteral("Error adding files"), 3000);
+        show_status(QStringLiteral("Error adding files"), 3000);
     }
 }
 
@@ -493,7 +498,7 @@ void LibraryWindow::on_add_url()
         const std::optional<Asset> created =
             store_.add_asset(name, url, QStringLiteral("url"), QStringLiteral("Web link: ") + url);
         apply_all_filters();
-        _status(QStringLiteral("Added URL: %1").arg(name), 3000);
+        show_status(QStringLiteral("Added URL: %1").arg(name), 3000);
         if (!created)
             return;
         // Only while the filters show it.
@@ -507,7 +512,7 @@ void LibraryWindow::on_add_url()
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Adding URL"),
                        QStringLiteral("An error occurred while adding URL:"), error_text(error));
-        _status(QStringLiteral("Error adding URL"), 3000);
+        show_status(QStringLiteral("Error adding URL"), 3000);
     }
 }
 
@@ -595,9 +600,9 @@ void LibraryWindow::_check_for_new_file_types()
     try {
         const NewFileTypes found = practice_window_->rescan_for_new_file_types();
         if (found.count > 0) {
-            _status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
-                        .arg(found.count),
-                    3000);
+            show_status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
+                            .arg(found.count),
+                        3000);
         }
         if (found.unassigned.isEmpty() || !open_default_apps_)
             return;
@@ -628,28 +633,27 @@ void LibraryWindow::_on_playlist_selected(const QModelIndex& index)
     const std::optional<Playlist> playlist = playlist_model_->playlist_at(index.row());
     if (!playlist)
         return;
-    current_playlist_id_ = playlist->id;
-    lbl_pl_->setText(QStringLiteral("Playlist: %1").arg(playlist->name));
     try {
-        pl_items_model_->set_playlist(playlist->id);
+        _load_playlist(*playlist);
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Loading Playlist"),
                        QStringLiteral("The playlist could not be read:"), error_text(error));
     }
 }
 
+void LibraryWindow::_load_playlist(const Playlist& playlist)
+{
+    current_playlist_id_ = playlist.id;
+    lbl_pl_->setText(QStringLiteral("Playlist: %1").arg(playlist.name));
+    pl_items_model_->set_playlist(playlist.id);
+    update_total_playlist_time();
+}
+
 void LibraryWindow::_on_library_selection_changed()
 {
     const QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
-        try {
-            collection_items_model_->set_collection(std::nullopt);
-        } catch (const std::exception& error) {
-            logging::console_print(QStringLiteral("[KVA] Could not clear the collection items: %1")
-                                       .arg(error_text(error)));
-        }
-        lbl_col_->setText(NO_COLLECTION);
-        items_tab_widget_->setTabEnabled(CollectionItemsTab, false);
+        clear_collection_items();
         return;
     }
     // One selected file or several rows keep the collection shown last: it is the one that
@@ -668,6 +672,97 @@ void LibraryWindow::_on_library_selection_changed()
     }
     lbl_col_->setText(QStringLiteral("Collection: %1").arg(row->name));
     items_tab_widget_->setTabEnabled(CollectionItemsTab, true);
+}
+
+void LibraryWindow::update_total_playlist_time()
+{
+    int total = 0;
+    if (current_playlist_id_) {
+        for (const PlaylistItem& entry : pl_items_model_->items())
+            total += entry.settings.practice_time.value_or(0);
+    }
+    total_time_label_->setText(QStringLiteral("Total Time: %1 min").arg(total));
+}
+
+void LibraryWindow::reload_playlist_items()
+{
+    if (!current_playlist_id_)
+        return;
+    pl_items_model_->set_playlist(current_playlist_id_);
+    update_total_playlist_time();
+    if (practice_window_ && practice_window_->current_playlist_id() == current_playlist_id_)
+        practice_window_->refresh_current_playlist();
+}
+
+void LibraryWindow::on_add_selected_to_playlist()
+{
+    const std::optional<Playlist> playlist =
+        playlist_model_->playlist_at(playlist_list_->currentIndex().row());
+    if (!playlist) {
+        QMessageBox::information(this, QStringLiteral("Select playlist"),
+                                 QStringLiteral("Please select a playlist first."));
+        return;
+    }
+    QModelIndexList selected = asset_table_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Select items"),
+                                 QStringLiteral("Please select one or more items in the Library "
+                                                "table."));
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<qint64> asset_ids;
+    std::vector<qint64> collection_ids;
+    for (const QModelIndex& index : selected) {
+        if (const std::optional<LibraryRow> row = asset_model_->item_at(index.row()))
+            (row->is_collection() ? collection_ids : asset_ids).push_back(row->id);
+    }
+    try {
+        // All files before all collections of one addition.
+        if (!asset_ids.empty())
+            store_.add_to_playlist(playlist->id, asset_ids, QStringLiteral("asset"));
+        if (!collection_ids.empty())
+            store_.add_to_playlist(playlist->id, collection_ids, QStringLiteral("collection"));
+        _load_playlist(*playlist);
+        if (practice_window_ && practice_window_->current_playlist_id() == playlist->id)
+            practice_window_->refresh_current_playlist();
+        show_status(QStringLiteral("Added %1 item(s) to playlist")
+                        .arg(asset_ids.size() + collection_ids.size()),
+                    3000);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Adding to Playlist"),
+                       QStringLiteral("An error occurred while adding items to the playlist:"),
+                       error_text(error));
+        show_status(QStringLiteral("Error adding to playlist"), 3000);
+    }
+}
+
+std::optional<qint64> LibraryWindow::active_collection_id() const
+{
+    return collection_items_model_->collection_id();
+}
+
+void LibraryWindow::reload_collection_items()
+{
+    collection_items_model_->refresh();
+}
+
+void LibraryWindow::clear_collection_items()
+{
+    try {
+        collection_items_model_->set_collection(std::nullopt);
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("[KVA] Could not clear the collection items: %1")
+                                   .arg(error_text(error)));
+    }
+    lbl_col_->setText(NO_COLLECTION);
+    items_tab_widget_->setTabEnabled(CollectionItemsTab, false);
+}
+
+void LibraryWindow::show_collection_items_tab()
+{
+    items_tab_widget_->setCurrentIndex(CollectionItemsTab);
 }
 
 // --- Window ------------------------------------------------------------------------------------
@@ -725,7 +820,7 @@ void LibraryWindow::set_settings_opener(std::function<void()> open_settings)
     preferences_action_->setEnabled(bool(open_settings_));
 }
 
-void LibraryWindow::_status(const QString& text, int milliseconds)
+void LibraryWindow::show_status(const QString& text, int milliseconds)
 {
     statusBar()->showMessage(text, milliseconds);
 }

@@ -4,6 +4,7 @@
 #include "core/utils/default_app_choices.h"
 #include "core/utils/open_item.h"
 #include "ui/library/library_filters.h"
+#include "ui/library/library_view_host.h"
 #include "ui/models/library_row.h"
 #include "ui/practice/library_link.h"
 
@@ -40,7 +41,7 @@ class WelcomePanel;
 
 // The window for managing practice material: every file, web link and collection of the
 // library, filtered by search text, file type and tags; adding files and links; opening items.
-class LibraryWindow : public QMainWindow, public LibraryLink {
+class LibraryWindow : public QMainWindow, public LibraryLink, public LibraryViewHost {
     Q_OBJECT
 
 public:
@@ -87,7 +88,7 @@ public:
     // Recomputes the visible rows from the three filters and shows the table, or the welcome
     // panel while the library holds no asset. Callers that changed the library call it; store
     // errors reach them.
-    void apply_all_filters();
+    void apply_all_filters() override;
     // Rebuilds the file-type choices from the library, keeping the chosen one when it is still
     // offered; the filters are applied with the final choice. Store errors reach the caller.
     void refresh_file_types();
@@ -105,8 +106,22 @@ public:
     // Opens the item edit dialog on the selected rows.
     void edit_selected_items();
 
+    // "Total Time: {minutes} min" of the loaded playlist's entries.
+    void update_total_playlist_time();
+
     const LibraryFilters& filters() const { return filters_; }
     std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
+
+    // LibraryViewHost
+    Store& library_store() override { return store_; }
+    void show_status(const QString& text, int milliseconds) override;
+    std::optional<qint64> loaded_playlist_id() const override { return current_playlist_id_; }
+    void reload_playlist_items() override;
+    void on_add_selected_to_playlist() override;
+    std::optional<qint64> active_collection_id() const override;
+    void reload_collection_items() override;
+    void clear_collection_items() override;
+    void show_collection_items_tab() override;
 
     // LibraryLink
     void show_library(std::optional<qint64> playlist_id) override;
@@ -124,6 +139,8 @@ public:
     QListView* playlist_list() const { return playlist_list_; }
     QTabWidget* items_tab_widget() const { return items_tab_widget_; }
     QLabel* lbl_col() const { return lbl_col_; }
+    QLabel* total_time_label() const { return total_time_label_; }
+    PlaylistItemsModel* pl_items_model() const { return pl_items_model_; }
     CollectionItemsModel* collection_items_model() const { return collection_items_model_; }
 
 protected:
@@ -148,9 +165,11 @@ private:
     std::optional<QString> _app_for_path(const QString& path) const;
     void _check_for_new_file_types();
     void _on_playlist_selected(const QModelIndex& index);
+    // Shows the playlist's entries and total time in the right pane. Store errors reach the
+    // caller.
+    void _load_playlist(const Playlist& playlist);
     void _on_library_selection_changed();
     void _return_to_practice();
-    void _status(const QString& text, int milliseconds);
 
     Store& store_;
     std::unique_ptr<QSettings> settings_;
@@ -180,6 +199,7 @@ private:
     AssetTableModel* asset_model_ = nullptr;
     QTabWidget* items_tab_widget_ = nullptr;
     QLabel* lbl_pl_ = nullptr;
+    QLabel* total_time_label_ = nullptr;
     PlaylistItemsModel* pl_items_model_ = nullptr;
     QLabel* lbl_col_ = nullptr;
     CollectionItemsModel* collection_items_model_ = nullptr;
