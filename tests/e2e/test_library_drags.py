@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Drag and drop in the library window with the real pointer: library rows dragged into the
+loaded playlist and into the shown collection, a playlist entry dragged onto another, and a file
+dragged in from a file manager (korvane_drag_source), whose import dialog comes up only after
+the file manager has its answer: a copy, so the file stays where it was."""
+
+import os
+import sqlite3
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from drag import Accessibility, centre, click, drag  # noqa: E402
+from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E402
+                         executable, make_demo_library, open_playlist_at_start, start_korvane)
+from xdesktop import HarnessError, VirtualDesktop, wait_until  # noqa: E402
+
+PLAYLIST = "Repertoire"
+PLAYLIST_ITEMS = "Playlist items"
+COLLECTION_ITEMS = "Collection items"
+LIBRARY_ITEMS = "Library items"
+NAME_COLUMN = 1
+IMPORT_DIALOG_TITLE = "Add Files to Library"
+
+
+class LibraryDrags(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(VirtualDesktop())
+        self.accessibility = Accessibility(self.desktop)
+        self.library = make_demo_library(self.desktop)
+        open_playlist_at_start(self.desktop, self.library, PLAYLIST)
+        self.korvane = start_korvane(self.desktop, self.library,
+                                     environment=self.accessibility.environment())
+        self.desktop.find_window(PRACTICE_WINDOW_TITLE, self.korvane)
+        button = self.accessibility.wait_for_widget(PRACTICE_WINDOW_TITLE, "Library")
+        click(self.desktop, centre(button["rect"]))
+        self.window = self.desktop.find_window(LIBRARY_WINDOW_TITLE, self.korvane)
+        # Top left, so that a file manager's window fits beside it.
+        self.desktop.move(self.window, 0, 0)
+        # The loaded playlist's entries show once the window has loaded it.
+        self.accessibility.cell(LIBRARY_WINDOW_TITLE, PLAYLIST_ITEMS, 0)
+
+    # The library as stored
+
+    def query(self, sql, *parameters):
+        with sqlite3.connect(self.library) as db:
+            return db.execute(sql, parameters).fetchall()
+
+    def playlist_entries(self):
+        return self.query(
+            "SELECT e.item_type, COALESCE(a.name, c.name) FROM playlist_items e"
+            " JOIN playlists p ON p.id = e.playlist_id"
+            " LEFT JOIN assets a ON e.item_type = 'asset' AND a.id = e.item_id"
+            " LEFT JOIN collections c ON e.item_type = 'collection' AND c.id = e.item_id"
+            " WHERE p.name = ? ORDER BY e.position", PLAYLIST)
+
+    def collection_members(self, collection):
+        return [name for (name,) in self.query(
+            "SELECT a.name FROM collection_items m JOIN collections c ON c.id = m.collection_id"
+            " JOIN assets a ON a.id = m.asset_id WHERE c.name = ? ORDER BY m.position",
+            collection)]
+
+    def wait_for_stored(self, read, expected, what):
+        """Waits until read() gives `expected`; fails with what it gave last otherwise."""
+        try:
+            wait_until(lambda: read() == expected, what)
+        except HarnessError:
+            self.assertEqual(read(), expected, what)
+
+    # The window as shown
+
+    def library_row(self, name):
+        """Where the library table shows the row named `name` (its Name cell)."""
+        table = self.accessibility.wait_for_widget(LIBRARY_WINDOW_TITLE, LIBRARY_ITEMS)
+        for row in table["rows"]:
+            if row[NAME_COLUMN]["name"] == name:
+                return row[NAME_COLUMN]["rect"]
+        self.fail(f"no row {name!r} in the library table: "
+                  + repr([row[NAME_COLUMN]["name"] for row in table["rows"]]))
+
+    def widget(self, name):
+        return self.accessibility.wait_for_widget(LIBRARY_WINDOW_TITLE, name)
+
+    def test_library_rows_dragged_onto_the_playlist_are_appended(self):
+        before = self.playlist_entries()
+        click(self.desktop, centre(self.library_row("Technique (2 files)")))
+        click(self.desktop, centre(self.library_row("Major Scales")), modifier="ctrl")
+        # Pressing inside the selection keeps both rows for the drag; they are dropped on the
+        # first entry, and are appended all the same, files before collections.
+        entries = self.widget(PLAYLIST_ITEMS)
+        drag(self.desktop, centre(self.library_row("Technique (2 files)")),
+             centre(entries["rows"][0][0]["rect"]))
+        expected = before + [("asset", "Major Scales"), ("collection", "Technique")]
+        self.wait_for_stored(self.playlist_entries, expected, "the dropped rows at the end")
+        self.accessibility.wait_for_widget(
+            LIBRARY_WINDOW_TITLE, PLAYLIST_ITEMS, lambda shown: len(shown["rows"]) == len(expected),
+            "the playlist items to show the new entries")
+
+    def test_a_file_dragged_onto_the_shown_collection_becomes_a_member(self):
+        self.assertEqual(self.collection_members("Technique"), ["Major Scales", "Rhythm Exercises"])
+        click(self.desktop, centre(self.library_row("Technique (2 files)")))
+        tab = self.widget("Collection Items")
+        click(self.desktop, centre(tab["rect"]))
+        members = self.accessibility.cell(LIBRARY_WINDOW_TITLE, COLLECTION_ITEMS, 1)
+        drag(self.desktop, centre(self.library_row("Blues Riff")), centre(members["rect"]))
+        expected = ["Major Scales", "Rhythm Exercises", "Blues Riff"]
+        self.wait_for_stored(lambda: self.collection_members("Technique"), expected,
+                             "the dropped file as the last member")
+        self.accessibility.wait_for_widget(
+            LIBRARY_WINDOW_TITLE, LIBRARY_ITEMS,
+            lambda table: any(row[NAME_COLUMN]["name"] == "Technique (3 files)"
+                              for row in table["rows"]),
+            "the library table to count the new member")
+
+    def test_a_playlist_entry_dragged_onto_the_third_takes_its_place(self):
+        self.assertEqual([name for _, name in self.playlist_entries()],
+                         ["Blues Riff", "Backing Track in A", "Rhythm Exercises"])
+        entries = self.widget(PLAYLIST_ITEMS)
+        first, third = entries["rows"][0][0], entries["rows"][2][0]
+
+        def third_row_marked():
+            shown = self.accessibility.widget(LIBRARY_WINDOW_TITLE, PLAYLIST_ITEMS)
+            return shown and shown["rows"][2][0]["selected"]
+
+        # The list marks the row under the pointer while an entry of its own is dragged.
+        drag(self.desktop, centre(first["rect"]), centre(third["rect"]), third_row_marked)
+        expected = ["Backing Track in A", "Rhythm Exercises", "Blues Riff"]
+        self.wait_for_stored(lambda: [name for _, name in self.playlist_entries()], expected,
+                             "the first entry moved to the third place")
+        self.assertEqual(self.query("SELECT e.position FROM playlist_items e JOIN playlists p"
+                                    " ON p.id = e.playlist_id WHERE p.name = ?"
+                                    " ORDER BY e.position", PLAYLIST), [(0,), (1,), (2,)])
+
+    def test_a_file_from_a_file_manager_is_copied_into_the_library(self):
+        downloads = self.desktop.path("downloads")
+        os.makedirs(downloads)
+        song = os.path.join(downloads, "Autumn Leaves.pdf")
+        with open(song, "w") as file:
+            file.write("%PDF-1.4\n")
+        source = self.desktop.start([executable("KORVANE_DRAG_SOURCE"), song], "drag-source")
+        source_window = self.desktop.find_window("Drag Source", source)
+        library_frame = self.desktop.outer_geometry(self.window)
+        self.desktop.move(source_window, library_frame.x + library_frame.width + 20,
+                          library_frame.y + 40)
+        table = self.widget(LIBRARY_ITEMS)
+
+        drag(self.desktop, centre(self.desktop.geometry(source_window)), centre(table["rect"]))
+        # The file manager has its answer before the import is reviewed: a dialog that held up
+        # the drop would keep it waiting.
+        wait_until(lambda: source.output().strip(), "the file manager to learn the drop's action")
+        self.assertEqual(source.output().strip(), "copy")
+        review = self.desktop.find_window(IMPORT_DIALOG_TITLE, self.korvane)
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(review), "key", "Return")
+        wait_until(lambda: self.query("SELECT path FROM assets WHERE path = ?", song),
+                   "the dropped file to be in the library")
+        self.assertTrue(os.path.exists(song), "the file stays where the file manager had it")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
