@@ -22,6 +22,8 @@ COLLECTION_ITEMS = "Collection items"
 LIBRARY_ITEMS = "Library items"
 NAME_COLUMN = 1
 IMPORT_DIALOG_TITLE = "Add Files to Library"
+# What the file manager prints when a drag ends.
+ACTIONS = ("copy", "move", "ignore")
 
 
 class LibraryDrags(unittest.TestCase):
@@ -145,11 +147,20 @@ class LibraryDrags(unittest.TestCase):
                           library_frame.y + 40)
         table = self.widget(LIBRARY_ITEMS)
 
-        drag(self.desktop, centre(self.desktop.geometry(source_window)), centre(table["rect"]))
+        def answers():
+            return [line for line in source.output().splitlines() if line in ACTIONS]
+
+        def target_accepts():
+            offers = [line for line in source.output().splitlines() if line.startswith("accepts ")]
+            return offers and offers[-1] != "accepts ignore"
+
+        drag(self.desktop, centre(self.desktop.geometry(source_window)), centre(table["rect"]),
+             target_accepts)
         # The file manager has its answer before the import is reviewed: a dialog that held up
         # the drop would keep it waiting.
-        wait_until(lambda: source.output().strip(), "the file manager to learn the drop's action")
-        self.assertEqual(source.output().strip(), "copy")
+        self.assertEqual(wait_until(answers, "the file manager to learn the drop's outcome "
+                                    "(the program sends it once its drop handler returns)"),
+                         ["copy"])
         review = self.desktop.find_window(IMPORT_DIALOG_TITLE, self.korvane)
         self.desktop.run("xdotool", "windowactivate", "--sync", str(review), "key", "Return")
         wait_until(lambda: self.query("SELECT path FROM assets WHERE path = ?", song),
