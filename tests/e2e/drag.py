@@ -47,10 +47,10 @@ class Accessibility:
 
         wait_until(launched, "the accessibility bus")
 
-    def environment(self, base=None):
-        """`base` (default: the desktop's client environment) with the session bus, and with
-        Qt's accessibility bridge on."""
-        environment = dict(base or self.desktop.environment(),
+    def environment(self):
+        """The desktop's client environment with the session bus, and with Qt's accessibility
+        bridge on."""
+        environment = dict(self.desktop.environment(),
                            DBUS_SESSION_BUS_ADDRESS=self.bus_address,
                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         environment.pop("NO_AT_BRIDGE", None)
@@ -64,7 +64,8 @@ class Accessibility:
                               env=self.environment(), capture_output=True, text=True,
                               timeout=WAIT_SECONDS)
         if done.returncode != 0:
-            raise HarnessError(f"looking up {name!r} through AT-SPI failed:\n{done.stderr}")
+            raise HarnessError(f"looking up {name!r} through AT-SPI failed (pyatspi is in "
+                               f"Debian's python3-pyatspi):\n{done.stderr}")
         found = json.loads(done.stdout)
         if found is None:
             return None
