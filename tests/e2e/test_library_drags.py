@@ -6,6 +6,7 @@ the file manager has its answer: a copy, so the file stays where it was."""
 
 import os
 import sqlite3
+from contextlib import closing
 import sys
 import unittest
 
@@ -46,7 +47,7 @@ class LibraryDrags(unittest.TestCase):
     # The library as stored
 
     def query(self, sql, *parameters):
-        with sqlite3.connect(self.library) as db:
+        with closing(sqlite3.connect(self.library)) as db:
             return db.execute(sql, parameters).fetchall()
 
     def playlist_entries(self):
