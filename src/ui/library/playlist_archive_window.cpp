@@ -16,10 +16,12 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +46,22 @@ QLabel* named_label(const QString& text, const QString& object_name, QWidget* pa
     label->setObjectName(object_name);
     return label;
 }
+
+// The style sheet's item rule (padding, border) makes the style skip an item's own background, so
+// the highlight is painted here beneath the text.
+class HighlightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>())
+            painter->fillRect(option.rect, background.value<QBrush>());
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
 
 } // namespace
 
@@ -139,6 +157,7 @@ QWidget* PlaylistArchiveWindow::_build_items_side()
     items_list_->setAccessibleName(QStringLiteral("Archived playlist items"));
     items_list_->setSelectionMode(QAbstractItemView::NoSelection);
     items_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    items_list_->setItemDelegate(new HighlightDelegate(items_list_));
     layout->addWidget(items_list_, 1);
     item_count_label_ =
         named_label(QStringLiteral("0 items"), QStringLiteral("ItemCountLabel"), side);

@@ -5,6 +5,7 @@
 
 #include "core/database/store.h"
 #include "ui/library/tag_filter.h"
+#include "ui/style/style.h"
 
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
@@ -14,6 +15,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -203,6 +205,7 @@ class TestPlaylistArchiveWindow : public QObject {
 private slots:
     void filters_keep_and_highlight_data();
     void filters_keep_and_highlight();
+    void highlight_shows_under_the_program_style();
     void entries_are_numbered_by_kind();
     void type_list_comes_from_archived_asset_entries();
     void context_menu_data();
@@ -299,6 +302,27 @@ void TestPlaylistArchiveWindow::filters_keep_and_highlight()
     QCOMPARE(window.count_label()->text(), count);
     QCOMPARE(window.name_label()->text(), QStringLiteral("Playlist: ") + shown);
     QCOMPARE(highlighted_lines(window), highlighted);
+}
+
+// The style sheet's item rule would otherwise paint over an entry's own background.
+void TestPlaylistArchiveWindow::highlight_shows_under_the_program_style()
+{
+    Archive archive;
+    PlaylistArchiveWindow window(archive.db.store(), nullptr);
+    window.setStyleSheet(app_style_sheet());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.search_box()->setText(QStringLiteral("jazz"));
+    show_entries(window, QStringLiteral("Warm-up"));
+    QListWidget* items = window.items_list();
+    items->doItemsLayout(); // the list lays its new lines out on a later event otherwise
+    const QImage image = items->viewport()->grab().toImage();
+    const auto colour_at_left_of = [&](int row) {
+        const QRect rect = items->visualItemRect(items->item(row));
+        return image.pixelColor(rect.left() + 2, rect.center().y()).rgb();
+    };
+    QCOMPARE(colour_at_left_of(1), HIGHLIGHT.rgb());
+    QVERIFY(colour_at_left_of(0) != HIGHLIGHT.rgb());
 }
 
 void TestPlaylistArchiveWindow::entries_are_numbered_by_kind()
