@@ -78,15 +78,16 @@ std::unique_ptr<PlaylistArchiveWindow> open_archive()
     return window;
 }
 
-// Alternates between two texts so that every iteration is a change.
+// Alternates between two texts that few or no entries hold, so that every iteration is a change
+// that looks at every entry.
 void search_keystroke(benchmark::State& state)
 {
     const auto window = open_archive();
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
-        window->search_box()->setText(longer ? QStringLiteral("piece 1")
-                                             : QStringLiteral("piece "));
+        window->search_box()->setText(longer ? QStringLiteral("piece 1999")
+                                             : QStringLiteral("piece 199x"));
     }
 }
 BENCHMARK(search_keystroke)->Unit(benchmark::kMillisecond);
