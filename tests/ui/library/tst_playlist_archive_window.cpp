@@ -368,30 +368,37 @@ void TestPlaylistArchiveWindow::context_menu_data()
 {
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<bool>("over_empty_space");
+    QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("offered");
 
-    QTest::newRow("one") << QStringList{"Repertoire"} << false
+    QTest::newRow("one") << QStringList{"Repertoire"} << false << ""
                          << QStringList{"Restore 'Repertoire'", "",
                                         "Delete 'Repertoire' Permanently"};
-    QTest::newRow("several") << QStringList{"Warm-up", "Gig Set"} << false
+    QTest::newRow("several") << QStringList{"Warm-up", "Gig Set"} << false << ""
                              << QStringList{"Restore 2 Playlists", "",
                                             "Delete 2 Playlists Permanently"};
     QTest::newRow("several, below the rows")
-        << QStringList{"Warm-up", "Gig Set"} << true
+        << QStringList{"Warm-up", "Gig Set"} << true << ""
         << QStringList{"Restore 2 Playlists", "", "Delete 2 Playlists Permanently"};
-    QTest::newRow("none") << QStringList{} << false << QStringList{};
+    // A playlist the filters hide is not acted on, even while it stays selected.
+    QTest::newRow("one of them hidden")
+        << QStringList{"Warm-up", "Repertoire"} << false << "leaves"
+        << QStringList{"Restore 'Repertoire'", "", "Delete 'Repertoire' Permanently"};
+    QTest::newRow("none") << QStringList{} << false << "" << QStringList{};
 }
 
 void TestPlaylistArchiveWindow::context_menu()
 {
     QFETCH(QStringList, selected);
     QFETCH(bool, over_empty_space);
+    QFETCH(QString, search);
     QFETCH(QStringList, offered);
     Archive archive;
     PlaylistArchiveWindow window(archive.db.store(), nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     select(window, selected);
+    window.search_box()->setText(search);
     const QPoint position =
         over_empty_space ? window.playlist_list()->viewport()->rect().bottomLeft() + QPoint(5, -5)
                          : over_row(window, QStringLiteral("Repertoire"));
