@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane where needed and writes screenshots of its practice and library windows and of
-# the compact timer that "Start Practice" brings up on a fresh demo library, and of the library
-# window on an empty one, each on a private virtual X display: your display, home and libraries
-# are not touched.
+# the compact timer that "Start Practice" brings up on a fresh demo library, of the library
+# window on an empty one and of the playlist archive with a search typed, each on a private
+# virtual X display: your display, home and libraries are not touched.
 # Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,10 +15,12 @@ if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON \
         -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_BENCHMARKS=ON >/dev/null
 fi
-cmake --build "$build" --target korvane korvane_demo_library korvane_etude_viewer
+cmake --build "$build" --target korvane korvane_demo_library korvane_etude_viewer \
+    korvane_archive_preview
 
 export KORVANE_EXECUTABLE="$build/src/app/korvane"
 export KORVANE_DEMO_LIBRARY="$build/tests/e2e/korvane_demo_library"
 export KORVANE_ETUDE_VIEWER="$build/tests/e2e/korvane_etude_viewer"
+export KORVANE_ARCHIVE_PREVIEW="$build/tests/e2e/korvane_archive_preview"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 exec /usr/bin/python3 -B "$root/tests/e2e/screenshot.py" "$output"

@@ -1,6 +1,7 @@
 // korvane_demo_library DB_PATH: writes a small library to show the program with (the end-to-end
-// tests, screenshots): a PDF, an audio file, a tablature file and a web link, a collection, and
-// the playlists "Warm-up" and "Repertoire" with practice settings and notes. The files are made
+// tests, screenshots): a PDF, an audio file, a tablature file and a web link, a collection, the
+// playlists "Warm-up" and "Repertoire" with practice settings and notes, and three archived
+// playlists ("Spring Recital", "Blues Jam", "Old Routine"). The files are made
 // in "demo-files" beside the database. Everything goes through the Store, so the library has the
 // schema and defaults that the program itself writes.
 
@@ -137,6 +138,17 @@ void fill_library(Store& store, const QDir& files)
     store.update_playlist_item_time(repertoire_items.at(0).id, 20);
     store.update_playlist_item_notes(repertoire_items.at(1).id,
                                      QStringLiteral("Play along twice, then improvise."));
+
+    // The archive lists the playlist archived last first.
+    const Playlist routine = store.create_playlist(QStringLiteral("Old Routine"));
+    store.add_to_playlist(routine.id, {scales, link->id});
+    const Playlist jam = store.create_playlist(QStringLiteral("Blues Jam"));
+    store.add_to_playlist(jam.id, {riff, backing});
+    store.add_to_playlist(jam.id, {technique.id}, QStringLiteral("collection"));
+    const Playlist recital = store.create_playlist(QStringLiteral("Spring Recital"));
+    store.add_to_playlist(recital.id, {riff, scales});
+    for (qint64 id : {routine.id, jam.id, recital.id})
+        store.archive_playlist(id);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes into the folder given: practice-window.png and library-window.png, Korvane's two main
 windows on a fresh demo library, compact-timer.png, the compact timer that "Start Practice"
-brings up, and library-welcome.png, the library window on an empty library, each on a private
-virtual desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY and KORVANE_ETUDE_VIEWER (which opens
-the entry's files) name the built programs (scripts/screenshot.sh sets them)."""
+brings up, library-welcome.png, the library window on an empty library, and
+playlist-archive.png, the playlist archive with a search typed, each on a private virtual
+desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY, KORVANE_ETUDE_VIEWER (which opens the entry's
+files) and KORVANE_ARCHIVE_PREVIEW name the built programs (scripts/screenshot.sh sets them)."""
 
 import os
 import sys
@@ -11,7 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E402
-                         TOOLBAR_BOTTOM, WELCOME_BLUE, make_demo_library,
+                         TOOLBAR_BOTTOM, WELCOME_BLUE, executable, make_demo_library,
                          open_playlist_at_start, start_korvane, start_practice)
 from practice_fixture import install_demo_viewer  # noqa: E402
 from xdesktop import VirtualDesktop  # noqa: E402
@@ -61,6 +62,13 @@ def main(output_folder):
         library = desktop.find_window(LIBRARY_WINDOW_TITLE, korvane)
         png = os.path.join(output_folder, "library-welcome.png")
         desktop.screenshot(library, png)
+        print(png)
+    with VirtualDesktop() as desktop:
+        preview = desktop.start([executable("KORVANE_ARCHIVE_PREVIEW"),
+                                 make_demo_library(desktop), "blues"], "archive-preview")
+        archive = desktop.find_window("Playlist Archive", preview)
+        png = os.path.join(output_folder, "playlist-archive.png")
+        desktop.screenshot(archive, png)
         print(png)
 
 

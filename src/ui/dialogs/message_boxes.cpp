@@ -10,10 +10,11 @@ void show_error_box(QWidget* parent, const QString& title, const QString& senten
     QMessageBox::critical(parent, title, sentence + u'\n' + error);
 }
 
-bool ask_yes_no(QWidget* parent, const QString& title, const QString& question)
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& question, bool yes_by_default)
 {
     return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+                                 yes_by_default ? QMessageBox::Yes : QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 } // namespace korvane

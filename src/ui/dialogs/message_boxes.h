@@ -12,7 +12,9 @@ namespace korvane {
 void show_error_box(QWidget* parent, const QString& title, const QString& sentence,
                     const QString& error);
 
-// A Yes/No question; No is the default answer. True when the user chose Yes.
-bool ask_yes_no(QWidget* parent, const QString& title, const QString& question);
+// A Yes/No question; No is the default answer unless `yes_by_default`. True when the user chose
+// Yes.
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& question,
+                bool yes_by_default = false);
 
 } // namespace korvane

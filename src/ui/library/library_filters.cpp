@@ -103,4 +103,17 @@ FileTypes file_types_of(const std::vector<Asset>& assets)
     return types;
 }
 
+std::vector<FileTypeChoice> file_type_choices(const FileTypes& types)
+{
+    std::vector<FileTypeChoice> choices{{QStringLiteral("All File Types"), QString()}};
+    if (types.links)
+        choices.push_back({QStringLiteral("URLs"), URL_TYPE});
+    for (const QString& extension : types.extensions) {
+        choices.push_back(
+            {QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
+             extension});
+    }
+    return choices;
+}
+
 } // namespace korvane

@@ -50,4 +50,12 @@ struct FileTypes {
 };
 FileTypes file_types_of(const std::vector<Asset>& assets);
 
+// One entry of a file-type combo box: its text and the file type it filters by.
+struct FileTypeChoice {
+    QString text;
+    QString file_type; // empty for all types
+};
+// "All File Types", "URLs" when links exist, then "PDF files (*.pdf)" per extension.
+std::vector<FileTypeChoice> file_type_choices(const FileTypes& types);
+
 } // namespace korvane
