@@ -89,7 +89,6 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     auto* buttons = new QDialogButtonBox;
     QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("DialogSaveButton"));
-    save->setDefault(true);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TagManagementDialog::accept);
@@ -100,6 +99,8 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     layout->addLayout(table_row);
     layout->addLayout(add_row);
     layout->addWidget(buttons);
+    // Only a button inside the dialog becomes its default; before, Return pressed "↑".
+    save->setDefault(true);
 
     _reload_from_store();
 }

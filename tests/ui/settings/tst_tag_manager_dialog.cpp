@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace korvane;
 
@@ -60,6 +61,7 @@ private slots:
     void invalidRowsKeepDialogOpen();
     void deletionAsksWithAssetCount();
     void storeErrorIsReportedAndRowsReloaded();
+    void returnKeySaves();
 };
 
 void TestTagManagerDialog::addDialogOffersUnusedPresets()
@@ -206,6 +208,20 @@ void TestTagManagerDialog::storeErrorIsReportedAndRowsReloaded()
     // The deletion ran before the failed rename; the table shows what the library holds.
     QCOMPARE(table_names(dialog), stored_names(library.store()));
     QCOMPARE(table_names(dialog), SEEDED.mid(0, 5));
+}
+
+void TestTagManagerDialog::returnKeySaves()
+{
+    test::TemporaryStore library;
+    TagManagementDialog manager(library.store());
+    manager.show();
+    name_edit(manager, 2)->setText(QStringLiteral("arpeggios"));
+    QTest::keyClick(name_edit(manager, 2), Qt::Key_Return);
+    // Save, not the first button of the dialog (moving a tag up).
+    QCOMPARE(manager.result(), int(QDialog::Accepted));
+    QStringList expected = SEEDED;
+    expected[2] = QStringLiteral("arpeggios");
+    QCOMPARE(stored_names(library.store()), expected);
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestTagManagerDialog)
