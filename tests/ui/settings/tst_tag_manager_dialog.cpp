@@ -6,6 +6,7 @@
 #include "support/widget_test_main.h"
 #include "ui/settings/add_tag_dialog.h"
 #include "ui/settings/tag_manager_dialog.h"
+#include "ui/style/style.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -62,6 +63,7 @@ private slots:
     void deletionAsksWithAssetCount();
     void storeErrorIsReportedAndRowsReloaded();
     void returnKeySaves();
+    void deleteButtonsFitTheirCells();
 };
 
 void TestTagManagerDialog::addDialogOffersUnusedPresets()
@@ -222,6 +224,26 @@ void TestTagManagerDialog::returnKeySaves()
     QStringList expected = SEEDED;
     expected[2] = QStringLiteral("arpeggios");
     QCOMPARE(stored_names(library.store()), expected);
+}
+
+void TestTagManagerDialog::deleteButtonsFitTheirCells()
+{
+    // The program's style sheet gives buttons padding and a minimum height.
+    struct StyleSheet {
+        QString previous = qApp->styleSheet();
+        StyleSheet() { qApp->setStyleSheet(app_style_sheet()); }
+        ~StyleSheet() { qApp->setStyleSheet(previous); }
+    } style_sheet;
+    test::TemporaryStore library;
+    TagManagementDialog dialog(library.store());
+    dialog.show();
+    QCoreApplication::processEvents();
+    for (int row = 0; row < dialog.table->rowCount(); ++row) {
+        auto* remove = dialog.table->cellWidget(row, 2)->findChild<QPushButton*>();
+        const QRect shown(remove->mapTo(dialog.table->viewport(), QPoint(0, 0)), remove->size());
+        const QRect cell = dialog.table->visualRect(dialog.table->model()->index(row, 2));
+        QVERIFY2(cell.contains(shown), qPrintable(QStringLiteral("row %1").arg(row)));
+    }
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestTagManagerDialog)
