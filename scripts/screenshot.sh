@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Korvane where needed and writes screenshots of its practice and library windows and of
+# Builds Korvane where needed and writes screenshots of its practice and library windows (and the
+# dialogs opened from them: settings, default applications, tags, link, item edit), and of
 # the compact timer that "Start Practice" brings up on a fresh demo library, and of the library
 # window on an empty one, each on a private virtual X display: your display, home and libraries
 # are not touched.
