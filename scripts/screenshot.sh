@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Korvane where needed and writes screenshots of its practice and library windows and of
-# the compact timer that "Start Practice" brings up on a fresh demo library, of the library
+# Builds Korvane where needed and writes screenshots of its practice and library windows (and the
+# dialogs opened from them: settings, default applications, tags, link, item edit), and of
+# the compact timer that "Start Practice" brings up on a fresh demo library, and of the library
 # window on an empty one and of the playlist archive with a search typed, each on a private
 # virtual X display: your display, home and libraries are not touched.
 # Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (default: build/screenshots)

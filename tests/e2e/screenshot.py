@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes into the folder given: practice-window.png and library-window.png, Korvane's two main
-windows on a fresh demo library, compact-timer.png, the compact timer that "Start Practice"
-brings up, library-welcome.png, the library window on an empty library, and
-playlist-archive.png, the playlist archive with a search typed, each on a private virtual
-desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY, KORVANE_ETUDE_VIEWER (which opens the entry's
-files) and KORVANE_ARCHIVE_PREVIEW name the built programs (scripts/screenshot.sh sets them)."""
+windows on a fresh demo library, with the dialogs reached from them (settings.png,
+default-apps.png, tag-manager.png, link-dialog.png, item-edit.png), compact-timer.png, the
+compact timer that "Start Practice" brings up, library-welcome.png, the library window on an
+empty library, and playlist-archive.png, the playlist archive with a search typed, each on a
+private virtual desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY, KORVANE_ETUDE_VIEWER (which
+opens the entry's files) and KORVANE_ARCHIVE_PREVIEW name the built programs
+(scripts/screenshot.sh sets them)."""
 
 import os
 import sys
@@ -15,7 +17,7 @@ from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E
                          TOOLBAR_BOTTOM, WELCOME_BLUE, executable, make_demo_library,
                          open_playlist_at_start, start_korvane, start_practice)
 from practice_fixture import install_demo_viewer  # noqa: E402
-from xdesktop import VirtualDesktop  # noqa: E402
+from xdesktop import VirtualDesktop, wait_until  # noqa: E402
 
 
 def click_library_button(desktop, window):
@@ -32,6 +34,54 @@ def click_library_button(desktop, window):
                 str(int(x) + width - 12), str(int(y) + height // 2), "click", "1")
 
 
+def dialog_screenshot(desktop, korvane, title, png):
+    """Writes the dialog titled `title` to `png` and leaves it active for the next keys."""
+    dialog = desktop.find_window(title, korvane)
+    desktop.run("xdotool", "windowactivate", "--sync", str(dialog))
+    desktop.screenshot(dialog, png)
+    print(png)
+
+
+def close_dialog(desktop, title):
+    """Escape, then waits until the dialog titled `title` went."""
+    desktop.run("xdotool", "key", "Escape")
+    wait_until(lambda: not desktop.query("xdotool", "search", "--onlyvisible", "--name",
+                                         f"^{title}$"), f"{title!r} to close")
+
+
+def settings_screenshots(desktop, korvane, practice, output_folder):
+    """The settings dialog (Ctrl+,) and the two editors its General tab opens, from the
+    keyboard; each is closed again."""
+    desktop.run("xdotool", "windowactivate", "--sync", str(practice))
+    desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+comma")
+    dialog_screenshot(desktop, korvane, "Settings", os.path.join(output_folder, "settings.png"))
+    # Tab: the two check boxes, then "Manage Default Apps..." and "Manage Tags...".
+    desktop.run("xdotool", "key", "Tab", "Tab", "Tab", "space")
+    dialog_screenshot(desktop, korvane, "Manage Default Apps",
+                      os.path.join(output_folder, "default-apps.png"))
+    close_dialog(desktop, "Manage Default Apps")
+    desktop.run("xdotool", "key", "Tab", "space")
+    dialog_screenshot(desktop, korvane, "Manage Tags",
+                      os.path.join(output_folder, "tag-manager.png"))
+    close_dialog(desktop, "Manage Tags")
+    close_dialog(desktop, "Settings")
+
+
+def link_screenshots(desktop, korvane, library, output_folder):
+    """The link dialog (Ctrl+L) with an address typed, then the item edit dialog that the new
+    link opens; Escape leaves it unchanged."""
+    desktop.run("xdotool", "windowactivate", "--sync", str(library))
+    desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+l")
+    link_dialog = desktop.find_window("Add URL to Library", korvane)
+    desktop.run("xdotool", "windowactivate", "--sync", str(link_dialog))
+    desktop.run("xdotool", "type", "--delay", "20", "https://example.org/lessons/autumn-leaves")
+    dialog_screenshot(desktop, korvane, "Add URL to Library",
+                      os.path.join(output_folder, "link-dialog.png"))
+    desktop.run("xdotool", "key", "Return")
+    dialog_screenshot(desktop, korvane, "Edit Items", os.path.join(output_folder, "item-edit.png"))
+    close_dialog(desktop, "Edit Items")
+
+
 def main(output_folder):
     os.makedirs(output_folder, exist_ok=True)
     with VirtualDesktop() as desktop:
@@ -40,11 +90,13 @@ def main(output_folder):
         png = os.path.join(output_folder, "practice-window.png")
         desktop.screenshot(practice, png)
         print(png)
+        settings_screenshots(desktop, korvane, practice, output_folder)
         click_library_button(desktop, practice)
         library = desktop.find_window(LIBRARY_WINDOW_TITLE, korvane)
         png = os.path.join(output_folder, "library-window.png")
         desktop.screenshot(library, png)
         print(png)
+        link_screenshots(desktop, korvane, library, output_folder)
     with VirtualDesktop() as desktop:
         install_demo_viewer(desktop)
         library = make_demo_library(desktop)

@@ -1,5 +1,6 @@
 #include "core/utils/app_choices.h"
 
+#include "core/utils/default_apps.h"
 #include "core/utils/paths.h"
 
 #include <QSet>
@@ -98,6 +99,21 @@ std::vector<Transfer> transfers(const std::map<QString, QString>& before,
             changed.push_back({ext, old->second, new_app});
     }
     return changed;
+}
+
+NewFileTypes rescan_for_new_file_types(Store& store, AppMaps& maps)
+{
+    const std::set<QString> fresh = get_new_extensions(store, maps.scanned);
+    if (fresh.empty())
+        return {};
+    maps.scanned = scan_library_for_apps(store);
+    NewFileTypes found;
+    found.count = int(fresh.size());
+    for (const QString& ext : fresh) {
+        if (effective_app(maps, ext).isEmpty())
+            found.unassigned << ext;
+    }
+    return found; // a std::set iterates in order, so the list is sorted
 }
 
 } // namespace korvane::app_choices

@@ -4,10 +4,15 @@
 #include "core/utils/app_tables.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <map>
 #include <vector>
+
+namespace korvane {
+class Store;
+}
 
 // The three application maps the default-applications editor works on, and the edits it makes.
 namespace korvane::app_choices {
@@ -53,5 +58,14 @@ struct Transfer {
 };
 std::vector<Transfer> transfers(const std::map<QString, QString>& before,
                                 const std::map<QString, QString>& after);
+
+struct NewFileTypes {
+    int count = 0;          // extensions that the scanned map did not know
+    QStringList unassigned; // of those, the ones without an application or a lock; sorted
+};
+
+// After files were added: rescans when the library holds extensions the scanned map does not
+// know, and reports them.
+NewFileTypes rescan_for_new_file_types(Store& store, AppMaps& maps);
 
 } // namespace korvane::app_choices

@@ -29,12 +29,10 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
     hooks.manage_default_apps = [this](QWidget* parent) {
         practice_->show_default_apps_dialog(parent);
     };
-    // The prompt after an import opens the same editor, which stores its choices itself.
-    library_->set_default_apps_opener(
-        [this](QWidget* parent, const DefaultAppChoices&) -> std::optional<DefaultAppChoices> {
-            practice_->show_default_apps_dialog(parent);
-            return std::nullopt;
-        });
+    // The prompt after an import opens the same editor as the settings window.
+    library_->set_default_apps_opener([this](QWidget* parent, const QStringList& new_extensions) {
+        practice_->show_default_apps_dialog(parent, new_extensions);
+    });
     hooks.manage_tags = [this](QWidget* parent) {
         TagManagementDialog dialog(store_, parent);
         if (dialog.exec() == QDialog::Accepted)

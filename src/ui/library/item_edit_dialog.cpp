@@ -29,7 +29,8 @@ namespace {
 
 constexpr int HEADER_HEIGHT = 42;
 constexpr int NAME_WIDTH = 350;
-constexpr int TAG_WIDTH = 50;
+constexpr int TAG_WIDTH = 50;   // the narrowest tag column, for short titles
+constexpr int TITLE_MARGIN = 6; // each side of a header title
 constexpr int NOTES_WIDTH = 200;
 constexpr int MAX_FITTED_ROWS = 12;
 constexpr int SCROLLING_ROWS = 14;
@@ -113,6 +114,20 @@ void TagHeaderView::set_checked(int column, bool checked)
     viewport()->update();
 }
 
+QFont TagHeaderView::_title_font(int column) const
+{
+    QFont small = font();
+    small.setPixelSize(is_tag_column(column) ? 10 : 11);
+    return small;
+}
+
+int TagHeaderView::title_width(int column) const
+{
+    const QString text =
+        model() ? model()->headerData(column, orientation()).toString() : QString();
+    return QFontMetrics(_title_font(column)).horizontalAdvance(text) + 2 * TITLE_MARGIN;
+}
+
 QSize TagHeaderView::sizeHint() const
 {
     return {QHeaderView::sizeHint().width(), HEADER_HEIGHT};
@@ -132,21 +147,18 @@ void TagHeaderView::paintSection(QPainter* painter, const QRect& rect, int logic
 
     const QString text =
         model() ? model()->headerData(logical_index, orientation()).toString() : QString();
-    QFont font = painter->font();
     painter->save();
+    painter->setFont(_title_font(logical_index));
     if (is_tag_column(logical_index)) {
-        font.setPixelSize(10);
-        painter->setFont(font);
-        painter->drawText(rect.adjusted(6, 2, -6, -26), Qt::AlignCenter, text);
+        painter->drawText(rect.adjusted(TITLE_MARGIN, 2, -TITLE_MARGIN, -26), Qt::AlignCenter,
+                          text);
         QStyleOptionButton box;
         box.rect = QRect(rect.center().x() - 8, rect.bottom() - 4 - 16 + 1, 16, 16);
         box.state = QStyle::State_Enabled |
                     (is_checked(logical_index) ? QStyle::State_On : QStyle::State_Off);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
     } else {
-        font.setPixelSize(11);
-        painter->setFont(font);
-        painter->drawText(rect.adjusted(6, 2, -6, -2), Qt::AlignCenter, text);
+        painter->drawText(rect.adjusted(TITLE_MARGIN, 2, -TITLE_MARGIN, -2), Qt::AlignCenter, text);
     }
     painter->restore();
 }
@@ -210,10 +222,13 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
     table_->verticalHeader()->setVisible(false);
     header_->setSectionResizeMode(QHeaderView::Fixed);
     header_->resizeSection(0, NAME_WIDTH);
-    for (int column = 0; column < model_->tag_count(); ++column)
-        header_->resizeSection(model_->first_tag_column() + column, TAG_WIDTH);
-    header_->resizeSection(model_->notes_column(), NOTES_WIDTH);
     header_->setup_tag_checkboxes(model_->first_tag_column(), model_->tag_count());
+    // Tag titles are short words, but clipped ones are unreadable: a column is as wide as its own.
+    for (int column = 0; column < model_->tag_count(); ++column) {
+        const int logical = model_->first_tag_column() + column;
+        header_->resizeSection(logical, std::max(TAG_WIDTH, header_->title_width(logical)));
+    }
+    header_->resizeSection(model_->notes_column(), NOTES_WIDTH);
     layout->addWidget(table_, 1);
 
     layout->addWidget(_build_settings_panel());

@@ -31,6 +31,8 @@ public:
     bool is_tag_column(int column) const;
     bool is_checked(int column) const;
     void set_checked(int column, bool checked);
+    // How wide the column must be for its title to show whole.
+    int title_width(int column) const;
 
     QSize sizeHint() const override;
 
@@ -42,6 +44,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QFont _title_font(int column) const;
+
     int start_col_ = 0;
     std::vector<bool> checked_;
 };

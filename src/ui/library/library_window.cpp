@@ -598,7 +598,7 @@ void LibraryWindow::_check_for_new_file_types()
     if (!practice_window_)
         return;
     try {
-        const NewFileTypes found = practice_window_->rescan_for_new_file_types();
+        const app_choices::NewFileTypes found = practice_window_->rescan_for_new_file_types();
         if (found.count > 0) {
             show_status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
                             .arg(found.count),
@@ -614,11 +614,7 @@ void LibraryWindow::_check_for_new_file_types()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes)
             return;
-        DefaultAppChoices offered = practice_window_->default_app_choices();
-        for (const QString& extension : found.unassigned)
-            offered.app_mapping.try_emplace(extension, QString());
-        if (std::optional<DefaultAppChoices> chosen = open_default_apps_(this, offered))
-            practice_window_->apply_default_apps(std::move(*chosen));
+        open_default_apps_(this, found.unassigned);
     } catch (const std::exception& error) {
         logging::get_logger(QStringLiteral("kva.library"))
             .warning(

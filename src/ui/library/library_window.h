@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/database/records.h"
-#include "core/utils/default_app_choices.h"
 #include "core/utils/open_item.h"
 #include "ui/library/library_filters.h"
 #include "ui/library/library_view_host.h"
@@ -56,9 +55,10 @@ public:
     using ImportReview = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
     // Edits library rows; true when the edits were saved.
     using ItemEditor = std::function<bool(QWidget* parent, const std::vector<LibraryRow>& rows)>;
-    // The default-applications dialog on the offered choices; no value when cancelled.
-    using DefaultAppsOpener = std::function<std::optional<DefaultAppChoices>(
-        QWidget* parent, const DefaultAppChoices& offered)>;
+    // The default-applications dialog, offering rows for the extensions just imported; it stores
+    // what the user chose itself.
+    using DefaultAppsOpener =
+        std::function<void(QWidget* parent, const QStringList& new_extensions)>;
     using ItemOpener =
         std::function<OpenResult(const QString& path, const std::optional<QString>& app)>;
 

@@ -571,11 +571,12 @@ void PracticeWindow::refresh_playlist_items()
     _select_entry(current_playlist_item_id_);
 }
 
-void PracticeWindow::show_default_apps_dialog(QWidget* parent)
+void PracticeWindow::show_default_apps_dialog(QWidget* parent, const QStringList& new_extensions)
 {
     app_choices::AppMaps maps{app_mapping_, locked_apps_, app_restore_delays_};
-    run_default_apps_dialog(parent, store_, *settings_, maps, platform_app_chooser(),
-                            [this](const QString& text, int ms) { show_status(text, ms); });
+    run_default_apps_dialog(
+        parent, store_, *settings_, maps, choose_app_,
+        [this](const QString& text, int ms) { show_status(text, ms); }, new_extensions);
     app_mapping_ = maps.scanned;
     locked_apps_ = maps.locked;
     app_restore_delays_ = maps.delays;
@@ -586,39 +587,11 @@ void PracticeWindow::show_status(const QString& text, int milliseconds)
     statusBar()->showMessage(text, milliseconds);
 }
 
-DefaultAppChoices PracticeWindow::default_app_choices() const
+app_choices::NewFileTypes PracticeWindow::rescan_for_new_file_types()
 {
-    return {app_mapping_, locked_apps_, app_restore_delays_};
-}
-
-void PracticeWindow::apply_default_apps(DefaultAppChoices chosen)
-{
-    DefaultAppChoices current = default_app_choices();
-    // The maps are taken over even when moving the layouts fails below.
-    struct TakeOver {
-        PracticeWindow& window;
-        DefaultAppChoices& choices;
-        ~TakeOver()
-        {
-            window.app_mapping_ = std::move(choices.app_mapping);
-            window.locked_apps_ = std::move(choices.locked_apps);
-            window.app_restore_delays_ = std::move(choices.app_restore_delays);
-        }
-    } take_over{*this, current};
-    for (const LayoutTransfer& transfer :
-         apply_default_app_choices(store_, *settings_, current, std::move(chosen))) {
-        show_status(QStringLiteral("Transferred %1 saved window position(s) from %2 to %3")
-                        .arg(transfer.count)
-                        .arg(transfer.old_app, transfer.new_app),
-                    5000);
-    }
-}
-
-NewFileTypes PracticeWindow::rescan_for_new_file_types()
-{
-    DefaultAppChoices current = default_app_choices();
-    const NewFileTypes found = korvane::rescan_for_new_file_types(store_, current);
-    app_mapping_ = std::move(current.app_mapping);
+    app_choices::AppMaps maps{app_mapping_, locked_apps_, app_restore_delays_};
+    const app_choices::NewFileTypes found = app_choices::rescan_for_new_file_types(store_, maps);
+    app_mapping_ = std::move(maps.scanned);
     return found;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/database/records.h"
+#include "core/utils/app_choices.h"
 #include "core/utils/app_tables.h"
-#include "core/utils/default_app_choices.h"
 #include "ui/practice/entry_launcher.h"
 #include "ui/practice/layout_restore.h"
 #include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_model_owner.h"
+#include "ui/settings/default_apps_dialog.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
 #include "window_management/app_identity_memory.h"
@@ -122,15 +123,16 @@ public:
         make_timer_services_ = std::move(make);
     }
 
-    // The default-applications editor over `parent`, on this window's application maps.
-    void show_default_apps_dialog(QWidget* parent);
-    // The default-application choices as one value. apply_default_apps takes over an accepted
-    // choice: preferences, saved layouts moved to a changed application, status line. Store
-    // errors reach the caller after the choice was taken over.
-    DefaultAppChoices default_app_choices() const;
-    void apply_default_apps(DefaultAppChoices chosen);
+    // The default-applications editor over `parent`, on this window's application maps, with a
+    // row for each of `new_extensions`.
+    void show_default_apps_dialog(QWidget* parent, const QStringList& new_extensions = {});
+    // How the editor asks for an application; by default the platform's chooser.
+    void set_app_chooser(DefaultAppsDialog::AppChooser choose_app)
+    {
+        choose_app_ = std::move(choose_app);
+    }
     // After files were added to the library (store errors reach the caller).
-    NewFileTypes rescan_for_new_file_types();
+    app_choices::NewFileTypes rescan_for_new_file_types();
 
     const AppMapping& app_mapping() const { return app_mapping_; }
     const QVariantMap& locked_apps() const { return locked_apps_; }
@@ -237,6 +239,7 @@ private:
     AppMapping app_mapping_;
     QVariantMap locked_apps_;
     QVariantMap app_restore_delays_;
+    DefaultAppsDialog::AppChooser choose_app_ = platform_app_chooser();
     // Whose notes the editor holds unsaved: written shortly after typing pauses, and before the
     // editor shows anything else or the window hides.
     struct NotesOwner {

@@ -19,7 +19,8 @@ constexpr int TRANSFER_STATUS_MS = 5000;
 void run_default_apps_dialog(QWidget* parent, Store& store, QSettings& settings,
                              app_choices::AppMaps& maps,
                              const DefaultAppsDialog::AppChooser& choose_app,
-                             const std::function<void(const QString&, int)>& show_status)
+                             const std::function<void(const QString&, int)>& show_status,
+                             const QStringList& new_extensions)
 {
     try {
         maps.scanned = scan_library_for_apps(store);
@@ -27,6 +28,8 @@ void run_default_apps_dialog(QWidget* parent, Store& store, QSettings& settings,
         logging::console_print(QStringLiteral("[KVA] Could not scan the library for file types: %1")
                                    .arg(error.what()));
     }
+    for (const QString& ext : new_extensions)
+        maps.scanned.try_emplace(ext, std::nullopt);
     // A failed pruning keeps the locks; the editor still opens.
     try {
         if (app_choices::prune_stale_locks(maps.locked, store.list_assets()))

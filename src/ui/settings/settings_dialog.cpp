@@ -45,7 +45,6 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("DialogSaveButton"));
-    ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -54,6 +53,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addWidget(buttons);
+    // Only a button inside the dialog becomes its default; before, Return pressed the first
+    // button of the General tab.
+    ok->setDefault(true);
 }
 
 QWidget* SettingsDialog::_build_general_tab()

@@ -58,6 +58,8 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     table->verticalHeader()->setDefaultSectionSize(34);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The cells hold widgets; an item's padding would push them past their column.
+    table->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 0px; margin: 0px; }"));
 
     up_button = new QPushButton(QStringLiteral("↑"));
     up_button->setFixedSize(32, 32);
@@ -89,7 +91,6 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     auto* buttons = new QDialogButtonBox;
     QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("DialogSaveButton"));
-    save->setDefault(true);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TagManagementDialog::accept);
@@ -100,6 +101,8 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     layout->addLayout(table_row);
     layout->addLayout(add_row);
     layout->addWidget(buttons);
+    // Only a button inside the dialog becomes its default; before, Return pressed "↑".
+    save->setDefault(true);
 
     _reload_from_store();
 }
@@ -136,6 +139,8 @@ void TagManagementDialog::_rebuild_table(int selected_row)
         table->setCellWidget(row, ICON_COLUMN, icon);
         table->setCellWidget(row, NAME_COLUMN, new QLineEdit(tag.name));
         auto* remove = new QPushButton(QStringLiteral("🗑"));
+        // The style sheet's padding and minimum height would make it taller than its row.
+        remove->setStyleSheet(QStringLiteral("padding: 0px; min-height: 0px;"));
         remove->setFixedSize(28, 24);
         remove->setToolTip(tr("Delete this tag"));
         connect(remove, &QPushButton::clicked, this, [this, row] { _delete_row(row); });

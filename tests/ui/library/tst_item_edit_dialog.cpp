@@ -276,6 +276,15 @@ void TestItemEditDialog::tag_cells_and_headers()
     const int song = tag_column(model, QStringLiteral("Song"));
     const int rhythm = tag_column(model, QStringLiteral("Rhythm"));
     QVERIFY(song > 0 && rhythm > 0);
+    // Every title shows whole, in the header's small font, within the section's margins.
+    QFont title_font = dialog.tag_header()->font();
+    title_font.setPixelSize(10);
+    for (int column = model.first_tag_column(); column < model.notes_column(); ++column) {
+        const QString title = model.headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(QFontMetrics(title_font).horizontalAdvance(title) <=
+                     dialog.tag_header()->sectionSize(column) - 12,
+                 qPrintable(title));
+    }
     QVERIFY(checked(model, 0, song));
     QVERIFY(!dialog.tag_header()->is_checked(song)); // Etude lacks it
 

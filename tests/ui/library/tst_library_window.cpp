@@ -15,6 +15,7 @@
 #include "ui/models/asset_table_model.h"
 #include "ui/models/collection_items_model.h"
 #include "ui/practice/practice_window.h"
+#include "ui/settings/default_apps_dialog.h"
 #include "window_management/window_manager_factory.h"
 
 #include "support/library_fixture.h"
@@ -36,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -479,7 +481,7 @@ void TestLibraryWindow::dropped_files_as_a_collection()
 void TestLibraryWindow::new_file_types_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("save");
     QTest::newRow("assigned") << QMessageBox::Yes << true;
     QTest::newRow("dialog cancelled") << QMessageBox::Yes << false;
     QTest::newRow("declined") << QMessageBox::No << true;
@@ -488,64 +490,81 @@ void TestLibraryWindow::new_file_types_data()
 void TestLibraryWindow::new_file_types()
 {
     QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(bool, choose);
+    QFETCH(bool, save);
     Library library;
     Store& store = library.db.store();
-    PracticeSide practice(store);
     // The PDF files open in "old.desktop"; a layout of Blues Scale remembers its windows.
-    practice.window->apply_default_apps(
-        {practice.window->app_mapping(), {{".pdf", "old.desktop"}}, {}});
+    const QVariantMap old_locks{{".pdf", "old.desktop"}};
+    prefs::write(*prefs::open_scope(prefs::LOCKED_APPS.scope), prefs::LOCKED_APPS, old_locks);
+    PracticeSide practice(store);
+    practice.window->set_app_chooser([](QWidget*, const QString& ext) -> std::optional<QString> {
+        return ext == ".pdf" ? QStringLiteral("new.desktop") : QStringLiteral("editor.desktop");
+    });
     const QString layout = QStringLiteral(R"([{"app": "old.desktop", "x": 1}])");
     store.save_window_snapshot(QStringLiteral("asset"), library.blues, layout);
 
     LibraryWindow window(store);
     window.set_practice_window(practice.window.get());
     accept_imports(window);
-    std::optional<DefaultAppChoices> offered;
-    window.set_default_apps_opener(
-        [&](QWidget*, const DefaultAppChoices& current) -> std::optional<DefaultAppChoices> {
-            offered = current;
-            if (!choose)
-                return std::nullopt;
-            DefaultAppChoices chosen = current;
-            chosen.locked_apps = {{".pdf", "new.desktop"}, {".zzq", "editor.desktop"}};
-            chosen.app_restore_delays = {{"editor.desktop", 1.5}};
-            return chosen;
-        });
+    // The same opener as the program's: the practice window's editor.
+    QStringList offered;
+    window.set_default_apps_opener([&](QWidget* parent, const QStringList& new_extensions) {
+        offered = new_extensions;
+        practice.window->show_default_apps_dialog(parent, new_extensions);
+    });
     window.set_file_chooser([](QWidget*) {
         return QStringList{QStringLiteral("/library/Tune.zzq"), QStringLiteral("/library/B.zzq")};
     });
 
-    // The simulated desktop knows no application, so the library's .mp3 is unassigned as well.
+    // In the editor: unlock .pdf and choose again, choose for .zzq, then Save or Cancel.
+    QStringList rows;
+    QTimer driver;
+    driver.setInterval(5);
+    connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<DefaultAppsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driver.stop();
+        const auto button = [&](const QString& ext, int column) -> QPushButton* {
+            for (int row = 0; row < dialog->table->rowCount(); ++row) {
+                if (dialog->table->item(row, 0)->text() == ext)
+                    return dialog->table->cellWidget(row, column)->findChild<QPushButton*>();
+            }
+            return nullptr;
+        };
+        for (int row = 0; row < dialog->table->rowCount(); ++row)
+            rows << dialog->table->item(row, 0)->text();
+        button(".pdf", 4)->click();
+        QCoreApplication::processEvents(); // the table is rebuilt after the click
+        button(".pdf", 3)->click();
+        QCoreApplication::processEvents();
+        button(".zzq", 3)->click();
+        save ? dialog->accept() : dialog->reject();
+    });
+    driver.start();
+
+    // The simulated desktop knows no application; the library's .mp3 was scanned before, so it
+    // is not new.
     MessageBoxAnswerer answerer(answer);
     window.on_add_files();
     QCOMPARE(answerer.boxes, QStringList{"Unknown File Type(s)|The following imported file "
                                          "type(s) have no default app configured:\n\n    "
-                                         ".mp3,  .zzq\n\nWould you like to assign an app now?"});
+                                         ".zzq\n\nWould you like to assign an app now?"});
     QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
-    QCOMPARE(offered.has_value(), answer == QMessageBox::Yes);
-    if (offered) {
-        // The dialog is offered the new type with no application yet.
-        QVERIFY(offered->app_mapping.count(".zzq"));
-        QCOMPARE(offered->app_mapping.at(".zzq").value_or(QString()), QString());
-        QCOMPARE(offered->locked_apps.value(".pdf").toString(), QStringLiteral("old.desktop"));
-    }
+    const bool opened = answer == QMessageBox::Yes;
+    QCOMPARE(offered, opened ? QStringList{".zzq"} : QStringList());
+    // The editor offers the new type as a row beside the library's others.
+    QCOMPARE(rows, opened ? QStringList({".mp3", ".pdf", ".zzq"}) : QStringList());
 
-    const bool applied = answer == QMessageBox::Yes && choose;
+    const bool applied = opened && save;
     const QVariantMap locked = practice.window->locked_apps();
-    QCOMPARE(locked.value(".pdf").toString(),
-             applied ? QStringLiteral("new.desktop") : QStringLiteral("old.desktop"));
-    const QVariantMap saved = prefs::read(prefs::LOCKED_APPS).toMap();
-    QCOMPARE(saved, locked);
-    if (applied) {
-        QCOMPARE(prefs::read(prefs::APP_RESTORE_DELAYS).toMap(),
-                 (QVariantMap{{"editor.desktop", 1.5}}));
-        // Entries without an application are not kept.
-        QVERIFY(!practice.window->app_mapping().count(".zzq"));
-        QCOMPARE(practice.window->statusBar()->currentMessage(),
-                 QStringLiteral(
-                     "Transferred 1 saved window position(s) from old.desktop to new.desktop"));
-    }
+    const QVariantMap new_locks{{".pdf", "new.desktop"}, {".zzq", "editor.desktop"}};
+    QCOMPARE(locked, applied ? new_locks : old_locks);
+    QCOMPARE(prefs::read(prefs::LOCKED_APPS).toMap(), locked);
+    QCOMPARE(practice.window->statusBar()->currentMessage(),
+             applied ? QStringLiteral(
+                           "Transferred 1 saved window position(s) from old.desktop to new.desktop")
+                     : QString());
     const QString stored =
         store.get_window_snapshot(QStringLiteral("asset"), library.blues)->snapshot_data;
     QCOMPARE(stored.contains(QStringLiteral("new.desktop")), applied);

@@ -65,6 +65,7 @@ private slots:
     void fieldsShowPreferences();
     void okWritesEveryKeyInOrder();
     void cancelWritesNothing();
+    void returnKeySaves();
     void exportSuggestsDatedFileAndReports();
     void exportFailureIsReported();
     void importDeclinedOrRefusedChangesNothing_data();
@@ -170,6 +171,29 @@ void TestSettingsDialog::cancelWritesNothing()
     show_settings(nullptr, library_->store(), *settings_, hooks);
     QVERIFY(apps_opened);
     QCOMPARE(settings_->allKeys(), QStringList{QStringLiteral("locked_apps")});
+}
+
+void TestSettingsDialog::returnKeySaves()
+{
+    SettingsHooks hooks;
+    int editors_opened = 0;
+    hooks.manage_default_apps = [&](QWidget*) {
+        ++editors_opened;
+    };
+    hooks.manage_tags = [&](QWidget*) {
+        ++editors_opened;
+    };
+    when_settings_shown([](SettingsDialog& shown) {
+        shown.minimize_on_launch_checkbox->setFocus();
+        shown.minimize_on_launch_checkbox->setChecked(false);
+        QTest::keyClick(shown.minimize_on_launch_checkbox, Qt::Key_Return);
+        if (shown.isVisible())
+            shown.reject();
+    });
+    show_settings(nullptr, library_->store(), *settings_, hooks);
+    // Return is OK, not the first of the dialog's other buttons.
+    QCOMPARE(editors_opened, 0);
+    QCOMPARE(settings_->value(QStringLiteral("minimize_on_launch")), QVariant(false));
 }
 
 void TestSettingsDialog::exportSuggestsDatedFileAndReports()

@@ -6,12 +6,14 @@
 #include "support/widget_test_main.h"
 #include "ui/settings/add_tag_dialog.h"
 #include "ui/settings/tag_manager_dialog.h"
+#include "ui/style/style.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace korvane;
 
@@ -60,6 +62,8 @@ private slots:
     void invalidRowsKeepDialogOpen();
     void deletionAsksWithAssetCount();
     void storeErrorIsReportedAndRowsReloaded();
+    void returnKeySaves();
+    void deleteButtonsFitTheirCells();
 };
 
 void TestTagManagerDialog::addDialogOffersUnusedPresets()
@@ -206,6 +210,40 @@ void TestTagManagerDialog::storeErrorIsReportedAndRowsReloaded()
     // The deletion ran before the failed rename; the table shows what the library holds.
     QCOMPARE(table_names(dialog), stored_names(library.store()));
     QCOMPARE(table_names(dialog), SEEDED.mid(0, 5));
+}
+
+void TestTagManagerDialog::returnKeySaves()
+{
+    test::TemporaryStore library;
+    TagManagementDialog manager(library.store());
+    manager.show();
+    name_edit(manager, 2)->setText(QStringLiteral("arpeggios"));
+    QTest::keyClick(name_edit(manager, 2), Qt::Key_Return);
+    // Save, not the first button of the dialog (moving a tag up).
+    QCOMPARE(manager.result(), int(QDialog::Accepted));
+    QStringList expected = SEEDED;
+    expected[2] = QStringLiteral("arpeggios");
+    QCOMPARE(stored_names(library.store()), expected);
+}
+
+void TestTagManagerDialog::deleteButtonsFitTheirCells()
+{
+    // The program's style sheet gives buttons padding and a minimum height.
+    struct StyleSheet {
+        QString previous = qApp->styleSheet();
+        StyleSheet() { qApp->setStyleSheet(app_style_sheet()); }
+        ~StyleSheet() { qApp->setStyleSheet(previous); }
+    } style_sheet;
+    test::TemporaryStore library;
+    TagManagementDialog dialog(library.store());
+    dialog.show();
+    QCoreApplication::processEvents();
+    for (int row = 0; row < dialog.table->rowCount(); ++row) {
+        auto* remove = dialog.table->cellWidget(row, 2)->findChild<QPushButton*>();
+        const QRect shown(remove->mapTo(dialog.table->viewport(), QPoint(0, 0)), remove->size());
+        const QRect cell = dialog.table->visualRect(dialog.table->model()->index(row, 2));
+        QVERIFY2(cell.contains(shown), qPrintable(QStringLiteral("row %1").arg(row)));
+    }
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestTagManagerDialog)
