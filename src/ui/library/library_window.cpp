@@ -314,6 +314,11 @@ void LibraryWindow::_connect_signals()
             &LibraryWindow::_on_playlist_selected);
     connect(playlist_model_, &PlaylistListModel::rowsMoved, this,
             &LibraryWindow::_on_playlists_reordered_library);
+    connect(playlist_model_, &PlaylistListModel::order_not_stored, this,
+            [this](const QString& error) {
+                show_error_box(this, QStringLiteral("Error Reordering Playlists"),
+                               QStringLiteral("The new order could not be saved:"), error);
+            });
     connect(playlist_list_, &QListView::customContextMenuRequested, this,
             &LibraryWindow::show_playlist_context_menu);
     connect(playlist_items_view_, &QListView::doubleClicked, this,

@@ -208,7 +208,8 @@ void TestItemViews::moving_an_entry()
     QCOMPARE(views.host.statuses, status.isEmpty() ? QStringList{} : QStringList{status});
     if (accepted) {
         // The view shows the stored order with the moved entry current.
-        QVERIFY(view.model()->index(0, 0).data().toString().startsWith(QStringLiteral("1. ") + order.first()));
+        QVERIFY(view.model()->index(0, 0).data().toString().startsWith(QStringLiteral("1. ") +
+                                                                       order.first()));
         QCOMPARE(view.currentIndex().row(), onto < 0 ? 3 : onto);
         QVERIFY(view.selectionModel()->isSelected(view.currentIndex()));
     }

@@ -749,6 +749,9 @@ void TestPlaylistCommands::store_failures_in_commands_data()
     QTest::newRow("deleting")
         << "delete"
         << "Error Deleting Playlist|An error occurred while deleting the playlist:";
+    QTest::newRow("reordering playlists")
+        << "reorder"
+        << "Error Reordering Playlists|The new order could not be saved:";
     QTest::newRow("removing entries")
         << "entries"
         << "Error Removing Items|An error occurred while removing items from the playlist:";
@@ -782,14 +785,21 @@ void TestPlaylistCommands::store_failures_in_commands()
         window.archive_playlist(daily);
     else if (command == QLatin1String("delete"))
         window.delete_playlist(daily);
+    else if (command == QLatin1String("reorder"))
+        QVERIFY(!window.playlist_model()->dropMimeData(
+            std::unique_ptr<QMimeData>(
+                window.playlist_model()->mimeData({window.playlist_model()->index(0)}))
+                .get(),
+            Qt::MoveAction, 2, 0, {}));
     else if (command == QLatin1String("entries"))
         window.delete_playlist_items({0});
     else
         window.delete_collection_items({0});
 
     QCOMPARE(answerer.boxes.last(), box + QStringLiteral("\ndisk is full"));
-    // Nothing changed, and the pane still shows what is stored.
+    // Nothing changed, and the window still shows what is stored.
     QCOMPARE(library.playlist_names(), (QStringList{"Weekly", "Daily"}));
+    QCOMPARE(column_texts(*window.playlist_model()), (QStringList{"Weekly", "Daily"}));
     QCOMPARE(library.entries(library.daily).size(), 5);
     QCOMPARE(store.get_collection_items(library.duo).size(), size_t(3));
     QCOMPARE(window.current_playlist_id(), library.daily);
