@@ -1,12 +1,13 @@
 // The library window's playlist commands and the right pane's entries and members: creating,
 // renaming, duplicating, archiving and deleting playlists, opening and removing entries.
 
+#include "ui/library/library_window.h"
+
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/library/collection_items_view.h"
-#include "ui/library/library_window.h"
 #include "ui/library/playlist_items_view.h"
 #include "ui/models/collection_items_model.h"
 #include "ui/models/playlist_items_model.h"
