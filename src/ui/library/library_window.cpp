@@ -8,8 +8,10 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
 #include "ui/library/collection_dialogs.h"
+#include "ui/library/collection_items_view.h"
 #include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
+#include "ui/library/playlist_items_view.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/models/asset_table_model.h"
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -96,6 +99,13 @@ LibraryWindow::LibraryWindow(Store& store, QWidget* parent)
         return dialog.exec() == QDialog::Accepted;
     })
     , open_item_(&open_in_default_app)
+    , ask_text_([](QWidget* parent, const QString& title, const QString& label,
+                   const QString& text) -> std::optional<QString> {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+        return ok ? std::optional<QString>(typed) : std::nullopt;
+    })
 {
     setWindowTitle(QStringLiteral("Korvane - Library"));
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -152,6 +162,8 @@ void LibraryWindow::_build_menus_and_toolbar()
     QAction* add_url = toolbar->addAction(QStringLiteral("Add URL"));
     add_url->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     connect(add_url, &QAction::triggered, this, &LibraryWindow::on_add_url);
+    QAction* new_playlist = toolbar->addAction(QStringLiteral("New Playlist"));
+    connect(new_playlist, &QAction::triggered, this, &LibraryWindow::on_new_playlist);
     QAction* add_to_playlist = toolbar->addAction(QStringLiteral("Add Selected to Playlist"));
     connect(add_to_playlist, &QAction::triggered, this,
             &LibraryWindow::on_add_selected_to_playlist);
@@ -173,7 +185,16 @@ QWidget* LibraryWindow::_build_playlists_pane()
     playlist_list_ = new QListView(pane);
     playlist_list_->setAccessibleName(QStringLiteral("Playlists"));
     playlist_list_->setModel(playlist_model_);
+    playlist_list_->setAlternatingRowColors(true);
+    playlist_list_->setIconSize(QSize(16, 16));
     playlist_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The model stores the new order as soon as a playlist is dropped into another gap.
+    playlist_list_->setDragEnabled(true);
+    playlist_list_->setAcceptDrops(true);
+    playlist_list_->setDropIndicatorShown(true);
+    playlist_list_->setDragDropMode(QAbstractItemView::InternalMove);
+    playlist_list_->setDefaultDropAction(Qt::MoveAction);
+    playlist_list_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(playlist_list_, 1);
     return pane;
 }
@@ -242,28 +263,34 @@ QWidget* LibraryWindow::_build_items_pane()
 
     auto* playlist_page = new QWidget(items_tab_widget_);
     auto* playlist_layout = new QVBoxLayout(playlist_page);
-    apply_standard_margins(playlist_layout, 8, 8);
+    playlist_layout->setContentsMargins(0, 0, 0, 0);
     lbl_pl_ = new QLabel(QStringLiteral("Playlist: \u2014"), playlist_page);
     playlist_layout->addWidget(lbl_pl_);
     pl_items_model_ = new PlaylistItemsModel(store_, std::nullopt, this);
-    auto* playlist_items = new QListView(playlist_page);
-    playlist_items->setAccessibleName(QStringLiteral("Playlist items"));
-    playlist_items->setModel(pl_items_model_);
-    playlist_layout->addWidget(playlist_items, 1);
+    playlist_items_view_ = new PlaylistItemsView(this, playlist_page);
+    playlist_items_view_->setAccessibleName(QStringLiteral("Playlist items"));
+    playlist_items_view_->setModel(pl_items_model_);
+    playlist_items_view_->setAlternatingRowColors(true);
+    playlist_items_view_->setIconSize(QSize(16, 16));
+    playlist_items_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    playlist_layout->addWidget(playlist_items_view_, 1);
     total_time_label_ = new QLabel(QStringLiteral("Total Time: 0 min"), playlist_page);
     playlist_layout->addWidget(total_time_label_);
     items_tab_widget_->insertTab(PlaylistItemsTab, playlist_page, QStringLiteral("Playlist Items"));
 
     auto* collection_page = new QWidget(items_tab_widget_);
     auto* collection_layout = new QVBoxLayout(collection_page);
-    apply_standard_margins(collection_layout, 8, 8);
+    collection_layout->setContentsMargins(0, 0, 0, 0);
     lbl_col_ = new QLabel(NO_COLLECTION, collection_page);
     collection_layout->addWidget(lbl_col_);
     collection_items_model_ = new CollectionItemsModel(store_, std::nullopt, this);
-    auto* collection_items = new QListView(collection_page);
-    collection_items->setAccessibleName(QStringLiteral("Collection items"));
-    collection_items->setModel(collection_items_model_);
-    collection_layout->addWidget(collection_items, 1);
+    collection_items_view_ = new CollectionItemsView(this, collection_page);
+    collection_items_view_->setAccessibleName(QStringLiteral("Collection items"));
+    collection_items_view_->setModel(collection_items_model_);
+    collection_items_view_->setAlternatingRowColors(true);
+    collection_items_view_->setIconSize(QSize(16, 16));
+    collection_items_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    collection_layout->addWidget(collection_items_view_, 1);
     items_tab_widget_->insertTab(CollectionItemsTab, collection_page,
                                  QStringLiteral("Collection Items"));
     items_tab_widget_->setTabEnabled(CollectionItemsTab, false);
@@ -285,6 +312,23 @@ void LibraryWindow::_connect_signals()
             &LibraryWindow::on_tag_filter_changed);
     connect(playlist_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &LibraryWindow::_on_playlist_selected);
+    connect(playlist_model_, &PlaylistListModel::rowsMoved, this,
+            &LibraryWindow::_on_playlists_reordered_library);
+    connect(playlist_model_, &PlaylistListModel::order_not_stored, this,
+            [this](const QString& error) {
+                show_error_box(this, QStringLiteral("Error Reordering Playlists"),
+                               QStringLiteral("The new order could not be saved:"), error);
+            });
+    connect(playlist_list_, &QListView::customContextMenuRequested, this,
+            &LibraryWindow::show_playlist_context_menu);
+    connect(playlist_items_view_, &QListView::doubleClicked, this,
+            &LibraryWindow::on_open_selected_playlist_item);
+    connect(playlist_items_view_, &QListView::customContextMenuRequested, this,
+            &LibraryWindow::show_playlist_items_context_menu);
+    connect(collection_items_view_, &QListView::doubleClicked, this,
+            &LibraryWindow::on_open_selected_collection_item);
+    connect(collection_items_view_, &QListView::customContextMenuRequested, this,
+            &LibraryWindow::show_collection_items_context_menu);
     search_box_->installEventFilter(this);
 }
 

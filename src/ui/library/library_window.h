@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPoint;
 class QSettings;
 class QSplitter;
 class QStackedWidget;
@@ -31,6 +32,8 @@ namespace korvane {
 
 class AssetTableModel;
 class CollectionItemsModel;
+class CollectionItemsView;
+class PlaylistItemsView;
 class PlaylistItemsModel;
 class PlaylistListModel;
 class PracticeWindow;
@@ -61,6 +64,9 @@ public:
         std::function<void(QWidget* parent, const QStringList& new_extensions)>;
     using ItemOpener =
         std::function<OpenResult(const QString& path, const std::optional<QString>& app)>;
+    // A line of text (title, label, proposed text); no value when cancelled.
+    using TextAsker = std::function<std::optional<QString>(
+        QWidget* parent, const QString& title, const QString& label, const QString& text)>;
 
     explicit LibraryWindow(Store& store, QWidget* parent = nullptr);
     ~LibraryWindow() override;
@@ -72,6 +78,7 @@ public:
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
     void set_item_editor(ItemEditor editor) { edit_items_ = std::move(editor); }
     void set_item_opener(ItemOpener opener) { open_item_ = std::move(opener); }
+    void set_text_asker(TextAsker asker) { ask_text_ = std::move(asker); }
     // Offered after an import brought file types without an application; without it the
     // question is not asked.
     void set_default_apps_opener(DefaultAppsOpener opener)
@@ -109,6 +116,24 @@ public:
     // "Total Time: {minutes} min" of the loaded playlist's entries.
     void update_total_playlist_time();
 
+    // Playlist commands. Each reports its own failures.
+    void on_new_playlist();
+    void _on_playlists_reordered_library();
+    void show_playlist_context_menu(const QPoint& position);
+    void rename_playlist(const Playlist& playlist);
+    void duplicate_playlist(const Playlist& playlist);
+    void archive_playlist(const Playlist& playlist);
+    void delete_playlist(const Playlist& playlist);
+
+    // The right pane's entries and members: opening, their menus and removing them.
+    void on_open_selected_playlist_item(const QModelIndex& index);
+    void _open_collection(const PlaylistItem& entry);
+    void on_open_selected_collection_item(const QModelIndex& index);
+    void show_playlist_items_context_menu(const QPoint& position);
+    void delete_playlist_items(const std::vector<int>& rows);
+    void show_collection_items_context_menu(const QPoint& position);
+    void delete_collection_items(const std::vector<int>& rows);
+
     const LibraryFilters& filters() const { return filters_; }
     std::optional<qint64> current_playlist_id() const { return current_playlist_id_; }
 
@@ -137,6 +162,10 @@ public:
     QTableView* asset_table() const { return asset_table_; }
     AssetTableModel* asset_model() const { return asset_model_; }
     QListView* playlist_list() const { return playlist_list_; }
+    PlaylistListModel* playlist_model() const { return playlist_model_; }
+    PlaylistItemsView* playlist_items_view() const { return playlist_items_view_; }
+    CollectionItemsView* collection_items_view() const { return collection_items_view_; }
+    QLabel* lbl_pl() const { return lbl_pl_; }
     QTabWidget* items_tab_widget() const { return items_tab_widget_; }
     QLabel* lbl_col() const { return lbl_col_; }
     QLabel* total_time_label() const { return total_time_label_; }
@@ -170,6 +199,19 @@ private:
     void _load_playlist(const Playlist& playlist);
     void _on_library_selection_changed();
     void _return_to_practice();
+    // No playlist loaded: the entries list and the total time are empty.
+    void _clear_playlist_pane();
+    // The practice window's sidebar follows a changed list of playlists; when its loaded
+    // playlist is the one that changed, it loads it again (and drops it once it is gone).
+    void _refresh_practice_playlists(std::optional<qint64> changed_playlist);
+    bool _select_playlist_row(qint64 playlist_id);
+
+    // Why opening a path failed.
+    struct OpenFailure {
+        enum Kind { Missing, Denied, Other } kind;
+        QString message;
+    };
+    std::optional<OpenFailure> _open_path(const QString& path);
 
     Store& store_;
     std::unique_ptr<QSettings> settings_;
@@ -179,6 +221,7 @@ private:
     ImportReview review_import_;
     ItemEditor edit_items_;
     ItemOpener open_item_;
+    TextAsker ask_text_;
     DefaultAppsOpener open_default_apps_;
     std::function<void()> check_updates_;
     std::function<void()> open_settings_;
@@ -201,8 +244,10 @@ private:
     QLabel* lbl_pl_ = nullptr;
     QLabel* total_time_label_ = nullptr;
     PlaylistItemsModel* pl_items_model_ = nullptr;
+    PlaylistItemsView* playlist_items_view_ = nullptr;
     QLabel* lbl_col_ = nullptr;
     CollectionItemsModel* collection_items_model_ = nullptr;
+    CollectionItemsView* collection_items_view_ = nullptr;
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QStringList>
+#include <QVariant>
 
 namespace korvane::drag_payloads {
 
@@ -57,6 +58,20 @@ std::optional<int> read_item_row(const QMimeData& data)
     if (rows.size() != 1 || rows.front() < 0)
         return std::nullopt;
     return static_cast<int>(rows.front());
+}
+
+namespace {
+constexpr char ORIGIN_PROPERTY[] = "korvane_drag_origin";
+}
+
+void set_origin(QMimeData& data, const QObject* origin)
+{
+    data.setProperty(ORIGIN_PROPERTY, QVariant::fromValue(reinterpret_cast<quintptr>(origin)));
+}
+
+const QObject* origin_of(const QMimeData& data)
+{
+    return reinterpret_cast<const QObject*>(data.property(ORIGIN_PROPERTY).value<quintptr>());
 }
 
 } // namespace korvane::drag_payloads

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QMimeData;
+class QObject;
 
 // The drag-and-drop payloads that travel between the library's own views. Every producer and
 // every reader goes through these functions, so the format lives in one place: decimal numbers
@@ -35,5 +36,11 @@ void write_library_ids(QMimeData& data, const std::vector<qint64>& asset_ids,
 // A playlist entry's own drag within the playlist items view: its row number as plain text.
 void write_item_row(QMimeData& data, int row);
 std::optional<int> read_item_row(const QMimeData& data);
+
+// The view a drag left, recorded on the payload itself: a drag within this program hands the
+// same payload object to the drop, so a view knows its own rows even where the platform's drag
+// does not name a source.
+void set_origin(QMimeData& data, const QObject* origin);
+const QObject* origin_of(const QMimeData& data);
 
 } // namespace korvane::drag_payloads

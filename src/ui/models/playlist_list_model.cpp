@@ -116,14 +116,13 @@ bool PlaylistListModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
         return true;
 
     // The list must not show an order that the library does not hold.
-    logging::console_print(
-        QStringLiteral("[KVA] Could not store the playlist order: %1").arg(*failure));
     try {
         refresh();
     } catch (const std::exception& error) {
         logging::console_print(QStringLiteral("[KVA] Could not reload the playlists: %1")
                                    .arg(QString::fromUtf8(error.what())));
     }
+    emit order_not_stored(*failure);
     return false;
 }
 

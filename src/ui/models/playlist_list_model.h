@@ -34,6 +34,10 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
+signals:
+    // A dropped playlist's new order could not be stored; the list shows the stored order again.
+    void order_not_stored(const QString& error);
+
 private:
     void _persist_order();
 

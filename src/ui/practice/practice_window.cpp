@@ -358,8 +358,26 @@ void PracticeWindow::_load_playlist(qint64 playlist_id, bool preserve_selection)
 
 void PracticeWindow::refresh_current_playlist()
 {
-    if (current_playlist_id_)
-        _load_playlist(*current_playlist_id_);
+    if (!current_playlist_id_)
+        return;
+    std::optional<Playlist> playlist;
+    try {
+        playlist = store_.get_playlist(*current_playlist_id_);
+    } catch (const std::exception& error) {
+        logging::console_print(
+            QStringLiteral("[KVA] Could not read the playlist: %1").arg(error_text(error)));
+        return;
+    }
+    if (playlist && !playlist->archived) {
+        _load_playlist(playlist->id);
+        return;
+    }
+    // Deleted or archived in the library window: none of its entries may stay to be practised.
+    current_playlist_id_.reset();
+    pl_items_model_->set_playlist(std::nullopt);
+    _update_total_time();
+    _clear_current_entry();
+    controls_->reset();
 }
 
 // --- Entries -----------------------------------------------------------------------------------

@@ -84,7 +84,8 @@ public:
     std::optional<qint64> current_playlist_item_id() const { return current_playlist_item_id_; }
     const std::optional<PlaylistItem>& current_item() const { return current_item_; }
 
-    // Reloads the loaded playlist and selects its first entry.
+    // Reloads the loaded playlist and selects its first entry; a playlist that was deleted or
+    // archived meanwhile is dropped and nothing stays loaded.
     void refresh_current_playlist();
     // Loads the playlist; with preserve_selection the selected entry stays selected when it is
     // still listed. A playlist that no longer exists loads nothing.
