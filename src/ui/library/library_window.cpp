@@ -11,6 +11,7 @@
 #include "ui/library/collection_items_view.h"
 #include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
+#include "ui/library/playlist_archive_window.h"
 #include "ui/library/playlist_items_view.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
@@ -167,6 +168,8 @@ void LibraryWindow::_build_menus_and_toolbar()
     QAction* add_to_playlist = toolbar->addAction(QStringLiteral("Add Selected to Playlist"));
     connect(add_to_playlist, &QAction::triggered, this,
             &LibraryWindow::on_add_selected_to_playlist);
+    QAction* view_archive = toolbar->addAction(QStringLiteral("View Archive"));
+    connect(view_archive, &QAction::triggered, this, &LibraryWindow::show_archive_window);
     add_toolbar_spacer(toolbar);
     toolbar->addSeparator();
     QAction* practice = toolbar->addAction(QStringLiteral("Return to Practice"));
@@ -365,23 +368,8 @@ void LibraryWindow::_apply_filters(const std::vector<Asset>& assets)
 void LibraryWindow::refresh_file_types()
 {
     const std::vector<Asset> assets = store_.list_assets();
-    const FileTypes types = file_types_of(assets);
-    const QString remembered = file_type_combo_->currentData().toString();
-    {
-        // One application of the filters below, not one per entry added.
-        const QSignalBlocker blocker(file_type_combo_);
-        file_type_combo_->clear();
-        file_type_combo_->addItem(QStringLiteral("All File Types"), QString());
-        if (types.links)
-            file_type_combo_->addItem(QStringLiteral("URLs"), QStringLiteral("url"));
-        for (const QString& extension : types.extensions) {
-            file_type_combo_->addItem(
-                QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
-                extension);
-        }
-        const int index = remembered.isEmpty() ? -1 : file_type_combo_->findData(remembered);
-        file_type_combo_->setCurrentIndex(std::max(index, 0));
-    }
+    // One application of the filters below, not one per entry added.
+    refill_file_type_combo(*file_type_combo_, file_types_of(assets));
     filters_.file_type = file_type_combo_->currentData().toString();
     _apply_filters(assets);
 }
@@ -821,6 +809,12 @@ void LibraryWindow::show_library(std::optional<qint64> playlist_id)
     show();
     raise();
     activateWindow();
+}
+
+void LibraryWindow::show_archive_window()
+{
+    // Restored playlists come back into the list; the loaded one stays loaded.
+    show_playlist_archive(store_, this, [this] { refresh_playlists(); });
 }
 
 void LibraryWindow::refresh_playlists()

@@ -109,6 +109,8 @@ public:
     // instead, when the user says so and names it.
     void on_local_files_dropped(const QStringList& paths);
     void on_add_url();
+    // The archived playlists, modal; restoring brings them back into the playlist list.
+    void show_archive_window();
     void on_open_selected();
     // Opens the item edit dialog on the selected rows.
     void edit_selected_items();
