@@ -152,37 +152,32 @@ private:
 };
 
 struct DropOutcome {
+    bool proposed_move = false;
     bool enter_accepted = false;
     bool move_accepted = false;
     bool drop_accepted = false;
     Qt::DropAction action = Qt::IgnoreAction;
 };
 
-// Drags the data over the table and drops it, the source proposing a move.
+// Drags the data over the table and drops it, the source proposing a move (Shift held, as a file
+// manager proposes it); `proposed_move` tells whether the events really proposed one.
 DropOutcome drop_on(AssetTableView& view, const QMimeData& data)
 {
     DropOutcome outcome;
     const QPoint pos(10, 10);
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.setDropAction(Qt::MoveAction);
+    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    outcome.proposed_move = enter.proposedAction() == Qt::MoveAction;
     QApplication::sendEvent(view.viewport(), &enter);
     outcome.enter_accepted = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    move.setDropAction(Qt::MoveAction);
+    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(view.viewport(), &move);
     outcome.move_accepted = move.isAccepted() && move.dropAction() == Qt::CopyAction;
-    QDropEvent drop(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setDropAction(Qt::MoveAction);
+    QDropEvent drop(pos, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(view.viewport(), &drop);
     outcome.drop_accepted = drop.isAccepted();
     outcome.action = drop.dropAction();
     return outcome;
-}
-
-QString file_url(const QString& path)
-{
-    return QUrl::fromLocalFile(path).toString();
 }
 
 QStringList menu_entries(const QMenu& menu)
@@ -212,8 +207,8 @@ class TestAssetTableView : public QObject {
     Q_OBJECT
 
 private slots:
-    void dropped_data_data();
-    void dropped_data();
+    void external_drops_data();
+    void external_drops();
     void dropped_files_data();
     void dropped_files();
     void dropped_links_data();
@@ -232,7 +227,7 @@ private slots:
 
 // "%DIR%" in a payload stands for a folder that holds Etude.pdf, the package Score.bundle and the
 // plain folder Scans.
-void TestAssetTableView::dropped_data_data()
+void TestAssetTableView::external_drops_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QByteArray>("payload");
@@ -271,7 +266,7 @@ void TestAssetTableView::dropped_data_data()
         << drag_payloads::ASSET_IDS_MIME << QByteArray("1,2") << QStringList{} << QStringList{};
 }
 
-void TestAssetTableView::dropped_data()
+void TestAssetTableView::external_drops()
 {
     QFETCH(QString, format);
     QFETCH(QByteArray, payload);
@@ -295,6 +290,7 @@ void TestAssetTableView::dropped_data()
     DialogAnswers answers; // cancels the link names
     QSignalSpy dropped(library.view.get(), &AssetTableView::filesDropped);
     const DropOutcome outcome = drop_on(*library.view, data);
+    QVERIFY(outcome.proposed_move);
     const bool kept = !paths.isEmpty() || !links.isEmpty();
     // Only drags that carry addresses are let in, and then as copies.
     QCOMPARE(outcome.enter_accepted, !dropped_addresses(data).isEmpty());
