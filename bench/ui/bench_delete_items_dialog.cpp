@@ -40,7 +40,8 @@ test::TemporaryStore& library()
                    QStringLiteral("Piece %1").arg(i), QStringLiteral("/library/%1.pdf").arg(i));
         }
         for (int p = 1; p <= PLAYLISTS; ++p)
-            s.exec("INSERT INTO playlists (name) VALUES (?)", QStringLiteral("Playlist %1").arg(p));
+            s.exec("INSERT INTO playlists (name, archived) VALUES (?, 0)",
+                   QStringLiteral("Playlist %1").arg(p));
         for (int c = 1; c <= SELECTED_COLLECTIONS * 2; ++c) {
             s.exec("INSERT INTO collections (name) VALUES (?)",
                    QStringLiteral("Collection %1").arg(c));

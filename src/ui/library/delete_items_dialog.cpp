@@ -1,5 +1,6 @@
 #include "ui/library/delete_items_dialog.h"
 
+#include "core/database/asset_usage.h"
 #include "core/database/store.h"
 #include "ui/models/standard_icons.h"
 #include "ui/style/style.h"
@@ -149,18 +150,17 @@ DeleteItemsDialog::DeleteItemsDialog(Store& store, const std::vector<LibraryRow>
     _update_summary();
 }
 
-QTreeWidgetItem* DeleteItemsDialog::_asset_item(qint64 id, const QString& name, bool is_link)
+QTreeWidgetItem* DeleteItemsDialog::_asset_item(qint64 id, const QString& name, bool is_link,
+                                                const AssetUsageDetails& details)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(NameColumn, name);
     item->setIcon(NameColumn, is_link ? standard_icons::web_link() : standard_icons::file());
     item->setText(TypeColumn, is_link ? QStringLiteral("URL") : QStringLiteral("File"));
-    const AssetUsage usage = store_.get_asset_usage(id);
-    item->setText(UsedInColumn, _format_usage(usage.playlists, usage.collections));
-    item->setToolTip(UsedInColumn,
-                     _format_usage_tooltip(usage.collections,
-                                           store_.get_asset_playlists_via_collections(id),
-                                           usage.playlists));
+    item->setText(UsedInColumn, _format_usage(details.usage.playlists, details.usage.collections));
+    item->setToolTip(UsedInColumn, _format_usage_tooltip(details.usage.collections,
+                                                         details.playlists_via_collections,
+                                                         details.usage.playlists));
     set_record(item, ASSET_TYPE, id);
     return item;
 }
@@ -168,32 +168,47 @@ QTreeWidgetItem* DeleteItemsDialog::_asset_item(qint64 id, const QString& name, 
 void DeleteItemsDialog::_build_tree()
 {
     const QSignalBlocker blocker(tree_);
+    std::vector<std::vector<CollectionItem>> members_of;
+    std::vector<qint64> listed;
     std::set<qint64> members;
-    QList<QTreeWidgetItem*> top_level;
     for (const LibraryRow& collection : collections_) {
+        members_of.push_back(store_.get_collection_items(collection.id));
+        for (const CollectionItem& member : members_of.back()) {
+            listed.push_back(member.asset_id);
+            members.insert(member.asset_id);
+        }
+    }
+    for (const LibraryRow& asset : assets_) {
+        if (!members.count(asset.id))
+            listed.push_back(asset.id);
+    }
+    // One read for every file, however many are listed.
+    const QHash<qint64, AssetUsageDetails> usage = read_assets_usage(store_, listed);
+
+    QList<QTreeWidgetItem*> top_level;
+    for (size_t i = 0; i < collections_.size(); ++i) {
         auto* item = new QTreeWidgetItem;
-        item->setText(NameColumn, collection.name);
+        item->setText(NameColumn, collections_[i].name);
         QFont bold = item->font(NameColumn);
         bold.setBold(true);
         item->setFont(NameColumn, bold);
         item->setIcon(NameColumn, standard_icons::folder());
         item->setText(TypeColumn, QStringLiteral("Collection"));
-        set_record(item, COLLECTION_TYPE, collection.id);
-        for (const CollectionItem& member : store_.get_collection_items(collection.id)) {
+        set_record(item, COLLECTION_TYPE, collections_[i].id);
+        for (const CollectionItem& member : members_of[i]) {
             const bool is_link = member.asset && member.asset->kind == QLatin1String("url");
             item->addChild(_asset_item(
                 member.asset_id, member.asset ? member.asset->name : QStringLiteral("Unknown"),
-                is_link));
-            members.insert(member.asset_id);
+                is_link, usage.value(member.asset_id)));
         }
         top_level << item;
     }
     for (const LibraryRow& asset : assets_) {
         if (members.count(asset.id))
             continue;
-        const std::optional<Asset> stored = store_.get_asset(asset.id);
-        top_level << _asset_item(asset.id, asset.name,
-                                 stored && stored->kind == QLatin1String("url"));
+        const AssetUsageDetails details = usage.value(asset.id);
+        top_level << _asset_item(asset.id, asset.name, details.kind == QStringLiteral("url"),
+                                 details);
     }
     tree_->addTopLevelItems(top_level);
     tree_->expandAll();

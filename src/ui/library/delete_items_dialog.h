@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 namespace korvane {
 
 class Store;
+struct AssetUsageDetails;
 
 // Shows what deleting library rows would delete, and where each file is used, before anything is
 // deleted: every selected collection with its members under it, then the selected files that are
@@ -53,7 +54,8 @@ public:
 
 private:
     void _build_tree();
-    QTreeWidgetItem* _asset_item(qint64 id, const QString& name, bool is_link);
+    QTreeWidgetItem* _asset_item(qint64 id, const QString& name, bool is_link,
+                                 const AssetUsageDetails& details);
     // Sets every check state through `state_of` with the tree's signals blocked, then updates the
     // summary once.
     template <typename StateOf> void _set_checks(StateOf state_of);
