@@ -155,7 +155,7 @@ QTreeWidgetItem* DeleteItemsDialog::_asset_item(qint64 id, const QString& name, 
 {
     auto* item = new QTreeWidgetItem;
     item->setText(NameColumn, name);
-    item->setIcon(NameColumn, is_link ? standard_icons::web_link() : standard_icons::file());
+    item->setIcon(NameColumn, is_link ? link_icon_ : file_icon_);
     item->setText(TypeColumn, is_link ? QStringLiteral("URL") : QStringLiteral("File"));
     item->setText(UsedInColumn, _format_usage(details.usage.playlists, details.usage.collections));
     item->setToolTip(UsedInColumn, _format_usage_tooltip(details.usage.collections,
@@ -185,6 +185,9 @@ void DeleteItemsDialog::_build_tree()
     // One read for every file, however many are listed.
     const QHash<qint64, AssetUsageDetails> usage = read_assets_usage(store_, listed);
 
+    file_icon_ = standard_icons::file();
+    link_icon_ = standard_icons::web_link();
+    const QIcon folder_icon = standard_icons::folder();
     QList<QTreeWidgetItem*> top_level;
     for (size_t i = 0; i < collections_.size(); ++i) {
         auto* item = new QTreeWidgetItem;
@@ -192,7 +195,7 @@ void DeleteItemsDialog::_build_tree()
         QFont bold = item->font(NameColumn);
         bold.setBold(true);
         item->setFont(NameColumn, bold);
-        item->setIcon(NameColumn, standard_icons::folder());
+        item->setIcon(NameColumn, folder_icon);
         item->setText(TypeColumn, QStringLiteral("Collection"));
         set_record(item, COLLECTION_TYPE, collections_[i].id);
         for (const CollectionItem& member : members_of[i]) {

@@ -3,6 +3,7 @@
 #include "ui/models/library_row.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QStringList>
 
 #include <set>
@@ -69,6 +70,9 @@ private:
     QPushButton* delete_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
     bool updating_summary_ = false;
+    // Fetched once: the style decodes its icon images anew on every request.
+    QIcon file_icon_;
+    QIcon link_icon_;
 };
 
 } // namespace korvane
