@@ -7,6 +7,7 @@
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
+#include "ui/library/asset_table_view.h"
 #include "ui/library/collection_dialogs.h"
 #include "ui/library/collection_items_view.h"
 #include "ui/library/item_edit_dialog.h"
@@ -50,7 +51,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -236,13 +236,11 @@ QWidget* LibraryWindow::_build_library_pane()
     center_stack_->insertWidget(WelcomePage, welcome_page);
 
     asset_model_ = new AssetTableModel(store_, this);
-    asset_table_ = new QTableView(center_stack_);
+    asset_table_ = new AssetTableView(this, center_stack_);
     asset_table_->setAccessibleName(QStringLiteral("Library items"));
     asset_table_->setModel(asset_model_);
     asset_table_->setAlternatingRowColors(true);
     asset_table_->setIconSize(QSize(16, 16));
-    asset_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    asset_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     asset_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     asset_table_->verticalHeader()->setVisible(false);
     QHeaderView* header = asset_table_->horizontalHeader();
@@ -306,6 +304,7 @@ void LibraryWindow::_connect_signals()
     connect(welcome_panel_, &WelcomePanel::open_practice_requested, this,
             &LibraryWindow::_return_to_practice);
     connect(asset_table_, &QTableView::doubleClicked, this, &LibraryWindow::on_open_selected);
+    connect(asset_table_, &AssetTableView::filesDropped, this, &LibraryWindow::on_files_dropped);
     connect(asset_table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryWindow::_on_library_selection_changed);
     connect(search_box_, &QLineEdit::textChanged, this, &LibraryWindow::on_search_changed);
@@ -419,57 +418,6 @@ void LibraryWindow::on_add_files()
 void LibraryWindow::on_files_dropped(const QStringList& paths)
 {
     _import_files(paths);
-}
-
-void LibraryWindow::on_local_files_dropped(const QStringList& paths)
-{
-    if (paths.size() > 1 && AddAsCollectionDialog::ask(int(paths.size()), this)) {
-        QStringList names;
-        for (const QString& path : paths)
-            names << QFileInfo(path).fileName();
-        const QString name = CreateCollectionDialog::ask(int(paths.size()), names, this);
-        if (!name.isEmpty()) {
-            _create_collection_from_files(name, paths);
-            return;
-        }
-    }
-    _import_files(paths);
-}
-
-void LibraryWindow::_create_collection_from_files(const QString& name, const QStringList& paths)
-{
-    try {
-        store_.add_assets(paths);
-        const std::vector<qint64> ids = store_.get_assets_by_paths(paths);
-        if (ids.empty()) {
-            QMessageBox::warning(this, QStringLiteral("No Assets Found"),
-                                 QStringLiteral("Could not find assets for the selected files."));
-            return;
-        }
-        store_.create_collection(name, ids);
-        const std::optional<Collection> collection = store_.get_collection_by_name(name);
-        if (!collection)
-            throw std::runtime_error("Failed to create collection");
-        std::vector<LibraryRow> rows{
-            LibraryRow::named(collection->id, collection->name, QStringLiteral("collection"))};
-        for (const qint64 id : ids) {
-            if (const std::optional<Asset> asset = store_.get_asset(id))
-                rows.push_back(LibraryRow::named(asset->id, asset->name, QStringLiteral("asset")));
-        }
-        // Cancelling takes the collection back; its files stay in the library.
-        ItemEditDialog dialog(rows, store_, this, ItemEditDialog::Mode::CreateCollection,
-                              collection->id);
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        apply_all_filters();
-        if (accepted) {
-            show_status(
-                QStringLiteral("Created collection '%1' with %2 files").arg(name).arg(ids.size()),
-                3000);
-        }
-    } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Creating Collection"),
-                       QStringLiteral("An error occurred:"), error_text(error));
-    }
 }
 
 void LibraryWindow::_import_files(const QStringList& paths)
@@ -857,6 +805,11 @@ void LibraryWindow::set_settings_opener(std::function<void()> open_settings)
 void LibraryWindow::show_status(const QString& text, int milliseconds)
 {
     statusBar()->showMessage(text, milliseconds);
+}
+
+bool LibraryWindow::edit_rows(const std::vector<LibraryRow>& rows)
+{
+    return edit_items_(this, rows);
 }
 
 void LibraryWindow::showEvent(QShowEvent* event)
