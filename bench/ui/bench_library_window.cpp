@@ -4,6 +4,7 @@
 
 #include "bench_main.h"
 #include "core/database/store.h"
+#include "ui/library/asset_table_view.h"
 #include "ui/library/library_window.h"
 #include "ui/library/tag_filter.h"
 

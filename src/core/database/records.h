@@ -118,6 +118,19 @@ struct AssetUsage {
     QStringList playlists;
 };
 
+// One library item that a deletion of several could not delete, and why.
+struct DeletionFailure {
+    qint64 id = 0;
+    bool is_collection = false;
+    QString error;
+};
+
+// The outcome of deleting several library items at once.
+struct LibraryDeletion {
+    int deleted = 0; // assets and collections whose deletion went through
+    std::vector<DeletionFailure> failures;
+};
+
 // The fields update_tag_definition replaces; absent fields stay as stored.
 struct TagDefinitionChanges {
     std::optional<QString> new_name;

@@ -75,6 +75,11 @@ public:
     void add_assets_to_collection(qint64 collection_id, const std::vector<qint64>& asset_ids);
     void remove_assets_from_collection(qint64 collection_id, const std::vector<qint64>& asset_ids);
     void delete_collection(qint64 collection_id);
+    // Deletes the assets, then the collections, as delete_asset and delete_collection do, in one
+    // transaction: an item that fails keeps all of its rows and is reported, and the others are
+    // still deleted. Throws only when the transaction as a whole cannot be committed.
+    LibraryDeletion delete_library_items(const std::vector<qint64>& asset_ids,
+                                         const std::vector<qint64>& collection_ids);
     QStringList get_collection_playlists(qint64 collection_id);
     // Number of members of every collection that has any, in one query (the library table).
     QHash<qint64, int> collection_member_counts();

@@ -181,13 +181,8 @@ void Store::update_asset_url(qint64 asset_id, const QString& new_url)
 void Store::delete_asset(qint64 asset_id)
 {
     Session s = session();
-    // The row goes first so that an unknown id leaves everything as it was; the database
-    // cascades to the memberships and tags, the playlist entries are ours to remove.
-    if (s.exec("DELETE FROM assets WHERE id = ?", asset_id) == 0)
-        return;
-    s.exec("DELETE FROM asset_tags WHERE asset_id = ?", asset_id);
-    s.exec("DELETE FROM playlist_items WHERE item_type = 'asset' AND item_id = ?", asset_id);
-    s.commit();
+    if (store_support::delete_asset_rows(s, asset_id))
+        s.commit();
 }
 
 AssetUsage Store::get_asset_usage(qint64 asset_id)

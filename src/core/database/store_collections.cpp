@@ -124,14 +124,35 @@ void Store::remove_assets_from_collection(qint64 collection_id,
 void Store::delete_collection(qint64 collection_id)
 {
     Session s = session();
-    // The row goes first so that an unknown id leaves everything as it was; the database
-    // cascades to the memberships and tags, the playlist entries are ours to remove.
-    if (s.exec("DELETE FROM collections WHERE id = ?", collection_id) == 0)
-        return;
-    s.exec("DELETE FROM collection_tags WHERE collection_id = ?", collection_id);
-    s.exec("DELETE FROM playlist_items WHERE item_type = 'collection' AND item_id = ?",
-           collection_id);
+    if (store_support::delete_collection_rows(s, collection_id))
+        s.commit();
+}
+
+LibraryDeletion Store::delete_library_items(const std::vector<qint64>& asset_ids,
+                                            const std::vector<qint64>& collection_ids)
+{
+    Session s = session();
+    LibraryDeletion result;
+    // A savepoint per item: a failing statement takes back only that item's own rows.
+    const auto delete_one = [&](qint64 id, bool is_collection) {
+        s.exec("SAVEPOINT library_item");
+        try {
+            is_collection ? delete_collection_rows(s, id) : delete_asset_rows(s, id);
+        } catch (const SQLite::Exception& error) {
+            s.exec("ROLLBACK TO library_item");
+            s.exec("RELEASE library_item");
+            result.failures.push_back({id, is_collection, QString::fromUtf8(error.what())});
+            return;
+        }
+        s.exec("RELEASE library_item");
+        ++result.deleted;
+    };
+    for (const qint64 id : asset_ids)
+        delete_one(id, false);
+    for (const qint64 id : collection_ids)
+        delete_one(id, true);
     s.commit();
+    return result;
 }
 
 QStringList Store::get_collection_playlists(qint64 collection_id)

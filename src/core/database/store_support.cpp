@@ -48,4 +48,25 @@ void update_time_signature_everywhere(Session& s, SettingsOwner owner, qint64 id
            time_signature, owner.item_type, id);
 }
 
+bool delete_asset_rows(Session& s, qint64 asset_id)
+{
+    // The row goes first so that an unknown id leaves everything as it was; the playlist entries
+    // are ours to remove.
+    if (s.exec("DELETE FROM assets WHERE id = ?", asset_id) == 0)
+        return false;
+    s.exec("DELETE FROM asset_tags WHERE asset_id = ?", asset_id);
+    s.exec("DELETE FROM playlist_items WHERE item_type = 'asset' AND item_id = ?", asset_id);
+    return true;
+}
+
+bool delete_collection_rows(Session& s, qint64 collection_id)
+{
+    if (s.exec("DELETE FROM collections WHERE id = ?", collection_id) == 0)
+        return false;
+    s.exec("DELETE FROM collection_tags WHERE collection_id = ?", collection_id);
+    s.exec("DELETE FROM playlist_items WHERE item_type = 'collection' AND item_id = ?",
+           collection_id);
+    return true;
+}
+
 } // namespace korvane::store_support

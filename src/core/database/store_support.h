@@ -114,4 +114,9 @@ TagDefinition insert_tag_definition(Session& s, const QString& name, const QStri
                                     const std::optional<QString>& icon,
                                     std::optional<int> display_order);
 
+// The rows of one asset or collection with its tags and playlist entries (the database cascades to
+// the memberships); false for an unknown id, which leaves everything as it was.
+bool delete_asset_rows(Session& s, qint64 asset_id);
+bool delete_collection_rows(Session& s, qint64 collection_id);
+
 } // namespace korvane::store_support

@@ -3,6 +3,9 @@
 #include "core/database/store.h"
 #include "core/utils/paths.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 namespace korvane {
@@ -103,17 +106,20 @@ FileTypes file_types_of(const std::vector<Asset>& assets)
     return types;
 }
 
-std::vector<FileTypeChoice> file_type_choices(const FileTypes& types)
+void refill_file_type_combo(QComboBox& combo, const FileTypes& types)
 {
-    std::vector<FileTypeChoice> choices{{QStringLiteral("All File Types"), QString()}};
+    const QString remembered = combo.currentData().toString();
+    const QSignalBlocker blocker(&combo);
+    combo.clear();
+    combo.addItem(QStringLiteral("All File Types"), QString());
     if (types.links)
-        choices.push_back({QStringLiteral("URLs"), URL_TYPE});
+        combo.addItem(QStringLiteral("URLs"), URL_TYPE);
     for (const QString& extension : types.extensions) {
-        choices.push_back(
-            {QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
-             extension});
+        combo.addItem(QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
+                      extension);
     }
-    return choices;
+    const int index = remembered.isEmpty() ? -1 : combo.findData(remembered);
+    combo.setCurrentIndex(std::max(index, 0));
 }
 
 } // namespace korvane

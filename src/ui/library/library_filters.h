@@ -10,6 +10,8 @@
 #include <vector>
 
 // What the library window's three filters keep, computed from records read once per change.
+class QComboBox;
+
 namespace korvane {
 
 class Store;
@@ -50,12 +52,9 @@ struct FileTypes {
 };
 FileTypes file_types_of(const std::vector<Asset>& assets);
 
-// One entry of a file-type combo box: its text and the file type it filters by.
-struct FileTypeChoice {
-    QString text;
-    QString file_type; // empty for all types
-};
-// "All File Types", "URLs" when links exist, then "PDF files (*.pdf)" per extension.
-std::vector<FileTypeChoice> file_type_choices(const FileTypes& types);
+// Refills a file-type combo box with "All File Types", "URLs" when links exist, then
+// "PDF files (*.pdf)" per extension, keeping the chosen type when it is still
+// offered (else "All File Types"), without emitting change signals.
+void refill_file_type_combo(QComboBox& combo, const FileTypes& types);
 
 } // namespace korvane

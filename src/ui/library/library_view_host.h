@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/models/library_row.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -21,6 +24,9 @@ public:
     // caller.
     virtual void apply_all_filters() = 0;
     virtual void show_status(const QString& text, int milliseconds) = 0;
+    // Opens the item edit dialog on the rows; true when the edits were saved. Store errors reach
+    // the caller.
+    virtual bool edit_rows(const std::vector<LibraryRow>& rows) = 0;
 
     // The playlist loaded into the right pane, if any.
     virtual std::optional<qint64> loaded_playlist_id() const = 0;

@@ -7,10 +7,12 @@
 #include "core/utils/paths.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
+#include "ui/library/asset_table_view.h"
 #include "ui/library/collection_dialogs.h"
 #include "ui/library/collection_items_view.h"
 #include "ui/library/item_edit_dialog.h"
 #include "ui/library/link_dialog.h"
+#include "ui/library/playlist_archive_window.h"
 #include "ui/library/playlist_items_view.h"
 #include "ui/library/tag_filter.h"
 #include "ui/library/welcome_panel.h"
@@ -49,7 +51,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -167,6 +168,8 @@ void LibraryWindow::_build_menus_and_toolbar()
     QAction* add_to_playlist = toolbar->addAction(QStringLiteral("Add Selected to Playlist"));
     connect(add_to_playlist, &QAction::triggered, this,
             &LibraryWindow::on_add_selected_to_playlist);
+    QAction* view_archive = toolbar->addAction(QStringLiteral("View Archive"));
+    connect(view_archive, &QAction::triggered, this, &LibraryWindow::show_archive_window);
     add_toolbar_spacer(toolbar);
     toolbar->addSeparator();
     QAction* practice = toolbar->addAction(QStringLiteral("Return to Practice"));
@@ -233,13 +236,11 @@ QWidget* LibraryWindow::_build_library_pane()
     center_stack_->insertWidget(WelcomePage, welcome_page);
 
     asset_model_ = new AssetTableModel(store_, this);
-    asset_table_ = new QTableView(center_stack_);
+    asset_table_ = new AssetTableView(this, center_stack_);
     asset_table_->setAccessibleName(QStringLiteral("Library items"));
     asset_table_->setModel(asset_model_);
     asset_table_->setAlternatingRowColors(true);
     asset_table_->setIconSize(QSize(16, 16));
-    asset_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    asset_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     asset_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     asset_table_->verticalHeader()->setVisible(false);
     QHeaderView* header = asset_table_->horizontalHeader();
@@ -303,6 +304,7 @@ void LibraryWindow::_connect_signals()
     connect(welcome_panel_, &WelcomePanel::open_practice_requested, this,
             &LibraryWindow::_return_to_practice);
     connect(asset_table_, &QTableView::doubleClicked, this, &LibraryWindow::on_open_selected);
+    connect(asset_table_, &AssetTableView::filesDropped, this, &LibraryWindow::on_files_dropped);
     connect(asset_table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryWindow::_on_library_selection_changed);
     connect(search_box_, &QLineEdit::textChanged, this, &LibraryWindow::on_search_changed);
@@ -365,23 +367,8 @@ void LibraryWindow::_apply_filters(const std::vector<Asset>& assets)
 void LibraryWindow::refresh_file_types()
 {
     const std::vector<Asset> assets = store_.list_assets();
-    const FileTypes types = file_types_of(assets);
-    const QString remembered = file_type_combo_->currentData().toString();
-    {
-        // One application of the filters below, not one per entry added.
-        const QSignalBlocker blocker(file_type_combo_);
-        file_type_combo_->clear();
-        file_type_combo_->addItem(QStringLiteral("All File Types"), QString());
-        if (types.links)
-            file_type_combo_->addItem(QStringLiteral("URLs"), QStringLiteral("url"));
-        for (const QString& extension : types.extensions) {
-            file_type_combo_->addItem(
-                QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension),
-                extension);
-        }
-        const int index = remembered.isEmpty() ? -1 : file_type_combo_->findData(remembered);
-        file_type_combo_->setCurrentIndex(std::max(index, 0));
-    }
+    // One application of the filters below, not one per entry added.
+    refill_file_type_combo(*file_type_combo_, file_types_of(assets));
     filters_.file_type = file_type_combo_->currentData().toString();
     _apply_filters(assets);
 }
@@ -431,57 +418,6 @@ void LibraryWindow::on_add_files()
 void LibraryWindow::on_files_dropped(const QStringList& paths)
 {
     _import_files(paths);
-}
-
-void LibraryWindow::on_local_files_dropped(const QStringList& paths)
-{
-    if (paths.size() > 1 && AddAsCollectionDialog::ask(int(paths.size()), this)) {
-        QStringList names;
-        for (const QString& path : paths)
-            names << QFileInfo(path).fileName();
-        const QString name = CreateCollectionDialog::ask(int(paths.size()), names, this);
-        if (!name.isEmpty()) {
-            _create_collection_from_files(name, paths);
-            return;
-        }
-    }
-    _import_files(paths);
-}
-
-void LibraryWindow::_create_collection_from_files(const QString& name, const QStringList& paths)
-{
-    try {
-        store_.add_assets(paths);
-        const std::vector<qint64> ids = store_.get_assets_by_paths(paths);
-        if (ids.empty()) {
-            QMessageBox::warning(this, QStringLiteral("No Assets Found"),
-                                 QStringLiteral("Could not find assets for the selected files."));
-            return;
-        }
-        store_.create_collection(name, ids);
-        const std::optional<Collection> collection = store_.get_collection_by_name(name);
-        if (!collection)
-            throw std::runtime_error("Failed to create collection");
-        std::vector<LibraryRow> rows{
-            LibraryRow::named(collection->id, collection->name, QStringLiteral("collection"))};
-        for (const qint64 id : ids) {
-            if (const std::optional<Asset> asset = store_.get_asset(id))
-                rows.push_back(LibraryRow::named(asset->id, asset->name, QStringLiteral("asset")));
-        }
-        // Cancelling takes the collection back; its files stay in the library.
-        ItemEditDialog dialog(rows, store_, this, ItemEditDialog::Mode::CreateCollection,
-                              collection->id);
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        apply_all_filters();
-        if (accepted) {
-            show_status(
-                QStringLiteral("Created collection '%1' with %2 files").arg(name).arg(ids.size()),
-                3000);
-        }
-    } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Creating Collection"),
-                       QStringLiteral("An error occurred:"), error_text(error));
-    }
 }
 
 void LibraryWindow::_import_files(const QStringList& paths)
@@ -823,6 +759,12 @@ void LibraryWindow::show_library(std::optional<qint64> playlist_id)
     activateWindow();
 }
 
+void LibraryWindow::show_archive_window()
+{
+    // Restored playlists come back into the list; the loaded one stays loaded.
+    show_playlist_archive(store_, this, [this] { refresh_playlists(); });
+}
+
 void LibraryWindow::refresh_playlists()
 {
     try {
@@ -863,6 +805,11 @@ void LibraryWindow::set_settings_opener(std::function<void()> open_settings)
 void LibraryWindow::show_status(const QString& text, int milliseconds)
 {
     statusBar()->showMessage(text, milliseconds);
+}
+
+bool LibraryWindow::edit_rows(const std::vector<LibraryRow>& rows)
+{
+    return edit_items_(this, rows);
 }
 
 void LibraryWindow::showEvent(QShowEvent* event)

@@ -26,11 +26,11 @@ class QSettings;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
-class QTableView;
 
 namespace korvane {
 
 class AssetTableModel;
+class AssetTableView;
 class CollectionItemsModel;
 class CollectionItemsView;
 class PlaylistItemsView;
@@ -105,10 +105,9 @@ public:
     void on_tag_filter_changed(const QStringList& active_tag_names);
     void on_add_files();
     void on_files_dropped(const QStringList& paths);
-    // Local files dropped on the library table: one is imported; several may become a collection
-    // instead, when the user says so and names it.
-    void on_local_files_dropped(const QStringList& paths);
     void on_add_url();
+    // The archived playlists, modal; restoring brings them back into the playlist list.
+    void show_archive_window();
     void on_open_selected();
     // Opens the item edit dialog on the selected rows.
     void edit_selected_items();
@@ -140,6 +139,7 @@ public:
     // LibraryViewHost
     Store& library_store() override { return store_; }
     void show_status(const QString& text, int milliseconds) override;
+    bool edit_rows(const std::vector<LibraryRow>& rows) override;
     std::optional<qint64> loaded_playlist_id() const override { return current_playlist_id_; }
     void reload_playlist_items() override;
     void on_add_selected_to_playlist() override;
@@ -159,7 +159,7 @@ public:
     TagFilterWidget* tag_filter() const { return tag_filter_; }
     WelcomePanel* welcome_panel() const { return welcome_panel_; }
     QStackedWidget* center_stack() const { return center_stack_; }
-    QTableView* asset_table() const { return asset_table_; }
+    AssetTableView* asset_table() const { return asset_table_; }
     AssetTableModel* asset_model() const { return asset_model_; }
     QListView* playlist_list() const { return playlist_list_; }
     PlaylistListModel* playlist_model() const { return playlist_model_; }
@@ -190,7 +190,6 @@ private:
     void _apply_filters_for_user();
     void _update_center_stack(bool library_empty);
     void _import_files(const QStringList& paths);
-    void _create_collection_from_files(const QString& name, const QStringList& paths);
     std::optional<QString> _app_for_path(const QString& path) const;
     void _check_for_new_file_types();
     void _on_playlist_selected(const QModelIndex& index);
@@ -238,7 +237,7 @@ private:
     TagFilterWidget* tag_filter_ = nullptr;
     QStackedWidget* center_stack_ = nullptr;
     WelcomePanel* welcome_panel_ = nullptr;
-    QTableView* asset_table_ = nullptr;
+    AssetTableView* asset_table_ = nullptr;
     AssetTableModel* asset_model_ = nullptr;
     QTabWidget* items_tab_widget_ = nullptr;
     QLabel* lbl_pl_ = nullptr;

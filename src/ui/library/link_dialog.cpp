@@ -101,6 +101,82 @@ bool is_acceptable_link(const QString& text)
     return is_web_link(text.trimmed());
 }
 
+namespace {
+
+QLabel* link_note(QWidget* parent)
+{
+    auto* note = new QLabel(QStringLiteral("This URL will be added to your library. Clicking it "
+                                           "will open in your default browser."),
+                            parent);
+    note->setObjectName(QStringLiteral("InfoLabel"));
+    note->setWordWrap(true);
+    return note;
+}
+
+QPushButton* cancel_button(QDialog* dialog)
+{
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return cancel;
+}
+
+} // namespace
+
+AddUrlDialog::AddUrlDialog(const QString& url, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Add URL to Library"));
+    setModal(true);
+    setMinimumWidth(MIN_WIDTH);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* url_label = new QLabel(QStringLiteral("URL: %1").arg(url), this);
+    url_label->setObjectName(QStringLiteral("InfoLabel"));
+    url_label->setWordWrap(true);
+    layout->addWidget(url_label);
+    layout->addSpacing(10);
+    auto* name_label = new QLabel(QStringLiteral("Name for this URL:"), this);
+    layout->addWidget(name_label);
+    name_edit_ = new QLineEdit(this);
+    name_edit_->setAccessibleName(QStringLiteral("Name"));
+    name_edit_->setPlaceholderText(NAME_PLACEHOLDER);
+    name_label->setBuddy(name_edit_);
+    if (const QString suggestion = _suggest_name_from_url(url); !suggestion.isEmpty())
+        name_edit_->setText(suggestion);
+    layout->addWidget(name_edit_);
+    layout->addSpacing(10);
+    layout->addWidget(link_note(this));
+    layout->addSpacing(20);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_button(this));
+    add_button_ = new QPushButton(QStringLiteral("Add to Library"), this);
+    add_button_->setObjectName(QStringLiteral("DialogSaveButton"));
+    add_button_->setAccessibleName(QStringLiteral("Add to Library"));
+    add_button_->setDefault(true);
+    connect(add_button_, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(add_button_);
+    layout->addLayout(buttons);
+
+    // Typing replaces the suggestion.
+    name_edit_->setFocus();
+    name_edit_->selectAll();
+}
+
+QString AddUrlDialog::ask(const QString& url, QWidget* parent)
+{
+    AddUrlDialog dialog(url, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.get_name() : QString();
+}
+
+QString AddUrlDialog::get_name() const
+{
+    return name_edit_->text().trimmed();
+}
+
 AddUrlWithInputDialog::AddUrlWithInputDialog(QWidget* parent)
     : QDialog(parent)
 {
@@ -134,21 +210,12 @@ AddUrlWithInputDialog::AddUrlWithInputDialog(QWidget* parent)
     layout->addWidget(name_edit_);
     layout->addSpacing(10);
 
-    auto* note = new QLabel(QStringLiteral("This URL will be added to your library. Clicking it "
-                                           "will open in your default browser."),
-                            this);
-    note->setObjectName(QStringLiteral("InfoLabel"));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    layout->addWidget(link_note(this));
     layout->addSpacing(20);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
+    buttons->addWidget(cancel_button(this));
     add_button_ = new QPushButton(QStringLiteral("Add to Library"), this);
     add_button_->setObjectName(QStringLiteral("DialogSaveButton"));
     add_button_->setAccessibleName(QStringLiteral("Add to Library"));

@@ -19,6 +19,26 @@ QString _suggest_name_from_url(const QString& url);
 // Whether the text, trimmed, is an address the library accepts as a web link.
 bool is_acceptable_link(const QString& text);
 
+// The name for a web link dropped on the library, pre-filled with the suggestion for it.
+class AddUrlDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AddUrlDialog(const QString& url, QWidget* parent = nullptr);
+
+    // Runs the dialog: the trimmed name when accepted (possibly empty), otherwise an empty text.
+    static QString ask(const QString& url, QWidget* parent);
+
+    QString get_name() const;
+
+    QLineEdit* name_edit() const { return name_edit_; }
+    QPushButton* add_button() const { return add_button_; }
+
+private:
+    QLineEdit* name_edit_ = nullptr;
+    QPushButton* add_button_ = nullptr;
+};
+
 // "Add URL" of the library's tool bar: asks for a web address and a name for it, suggesting a
 // name from the address until the user types one. "Add to Library" is enabled only for an address
 // the library takes as a web link; anything else shows why.

@@ -189,13 +189,7 @@ void PlaylistArchiveWindow::refresh_list()
 
 void PlaylistArchiveWindow::refresh_file_types()
 {
-    const QString remembered = file_type_combo_->currentData().toString();
-    const QSignalBlocker blocker(file_type_combo_);
-    file_type_combo_->clear();
-    for (const FileTypeChoice& choice : file_type_choices(archive_file_types(archive_)))
-        file_type_combo_->addItem(choice.text, choice.file_type);
-    const int index = remembered.isEmpty() ? -1 : file_type_combo_->findData(remembered);
-    file_type_combo_->setCurrentIndex(std::max(index, 0));
+    refill_file_type_combo(*file_type_combo_, archive_file_types(archive_));
 }
 
 void PlaylistArchiveWindow::on_filter_changed()

@@ -1,6 +1,7 @@
 // Library assets: adding files and links, lookups, updates pushed into playlist entries,
 // deletion and usage.
 
+#include "core/database/asset_usage.h"
 #include "core/database/store.h"
 #include "core/errors.h"
 #include "store_test_helpers.h"
@@ -309,8 +310,20 @@ void TestStoreAssets::usage_lists_unarchived_playlists_once()
     QCOMPARE(usage.playlists, (QStringList{"Morning", "zed"}));
     QCOMPARE(store.get_asset_playlists_via_collections(asset), QStringList{"via collection"});
     QCOMPARE(store.get_asset_usage(9999).playlists, QStringList());
-    QCOMPARE(store.get_asset_playlists_via_collections(insert_link(store, QStringLiteral("c"))),
-             QStringList());
+    const qint64 unused = insert_link(store, QStringLiteral("c"));
+    QCOMPARE(store.get_asset_playlists_via_collections(unused), QStringList());
+
+    // Read for many assets at once, each says the same as its single reads.
+    const QHash<qint64, AssetUsageDetails> all =
+        read_assets_usage(store, {asset, other, unused, 9999});
+    QCOMPARE(all.size(), 4);
+    for (const qint64 id : {asset, other, unused}) {
+        QCOMPARE(all[id].usage.collections, store.get_asset_usage(id).collections);
+        QCOMPARE(all[id].usage.playlists, store.get_asset_usage(id).playlists);
+        QCOMPARE(all[id].playlists_via_collections, store.get_asset_playlists_via_collections(id));
+        QCOMPARE(all[id].kind, QStringLiteral("url"));
+    }
+    QCOMPARE(all[9999].kind, std::nullopt);
 }
 
 void TestStoreAssets::defaults_pushed_into_asset_entries_data()

@@ -35,6 +35,7 @@ private slots:
     void members_appended_after_the_last_position();
     void failed_append_writes_nothing();
     void delete_collection_removes_its_entries_only();
+    void failing_item_of_a_deletion_keeps_only_itself();
     void lookups_and_listing();
     void playlists_and_member_counts();
     void defaults_pushed_into_collection_entries();
@@ -147,6 +148,43 @@ void TestStoreCollections::delete_collection_removes_its_entries_only()
                     dangling),
              2);
     QCOMPARE(scalar(store, "SELECT COUNT(*) FROM playlist_items"), 2);
+}
+
+void TestStoreCollections::failing_item_of_a_deletion_keeps_only_itself()
+{
+    test::TemporaryStore db;
+    Store& store = db.store();
+    const qint64 first = insert_link(store, QStringLiteral("first"));
+    const qint64 blocked = insert_link(store, QStringLiteral("blocked"));
+    const qint64 last = insert_link(store, QStringLiteral("last"));
+    store.add_asset_tag(blocked, QStringLiteral("song"));
+    const qint64 kept_set = store.create_collection(QStringLiteral("Kept"), {blocked}).id;
+    const qint64 gone_set = store.create_collection(QStringLiteral("Gone"), {first}).id;
+    const qint64 playlist = insert_playlist(store, QStringLiteral("P"));
+    for (const qint64 id : {first, blocked, last})
+        insert_entry(store, playlist, QStringLiteral("asset"), id, int(id));
+    insert_entry(store, playlist, QStringLiteral("collection"), gone_set, 9);
+    // The blocked asset's row, tags and membership are already gone when its playlist entry
+    // refuses to go: all of that must come back.
+    execute(store, "CREATE TRIGGER keep_entry BEFORE DELETE ON playlist_items "
+                   "WHEN old.item_type = 'asset' AND old.item_id = " +
+                       std::to_string(blocked) + " BEGIN SELECT RAISE(ABORT, 'entry locked'); END");
+
+    const LibraryDeletion result =
+        store.delete_library_items({first, blocked, last, 777}, {gone_set});
+
+    QCOMPARE(result.deleted, 4); // an unknown id deletes nothing and does not fail
+    QCOMPARE(result.failures.size(), 1u);
+    QCOMPARE(result.failures[0].id, blocked);
+    QVERIFY(!result.failures[0].is_collection);
+    QVERIFY(result.failures[0].error.contains(QStringLiteral("entry locked")));
+    QVERIFY(store.get_asset(blocked));
+    QCOMPARE(store.get_asset_tags(blocked), QStringList{QStringLiteral("song")});
+    QCOMPARE(member_ids(store, kept_set), std::vector<qint64>{blocked});
+    QVERIFY(!store.get_asset(first));
+    QVERIFY(!store.get_asset(last));
+    QCOMPARE(store.get_collection(gone_set), std::nullopt);
+    QCOMPARE(scalar(store, "SELECT COUNT(*) FROM playlist_items"), 1);
 }
 
 void TestStoreCollections::lookups_and_listing()

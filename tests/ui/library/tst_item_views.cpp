@@ -6,11 +6,11 @@
 #include "ui/library/playlist_items_view.h"
 
 #include "core/database/store.h"
-#include "ui/library/library_view_host.h"
 #include "ui/models/collection_items_model.h"
 #include "ui/models/drag_payloads.h"
 #include "ui/models/playlist_items_model.h"
 
+#include "fake_view_host.h"
 #include "support/library_fixture.h"
 #include "support/modal_answer.h"
 #include "support/widget_test_main.h"
@@ -52,39 +52,27 @@ struct Library {
 };
 
 // What the views ask of the library window, recorded.
-class FakeHost : public LibraryViewHost {
+// The shared stand-in, with the playlist entries reloaded as the window does and each status
+// recorded with its display time.
+class FakeHost : public test::FakeViewHost {
 public:
     FakeHost(Store& store, PlaylistItemsModel& entries)
-        : store_(store)
+        : FakeViewHost(store)
         , entries_(entries)
     {
     }
 
-    std::optional<qint64> playlist;
-    QStringList statuses;
-    int filter_runs = 0;
-    int entry_reloads = 0;
-
-    Store& library_store() override { return store_; }
-    void apply_all_filters() override { ++filter_runs; }
     void show_status(const QString& text, int milliseconds) override
     {
         statuses << QStringLiteral("%1 (%2)").arg(text).arg(milliseconds);
     }
-    std::optional<qint64> loaded_playlist_id() const override { return playlist; }
     void reload_playlist_items() override
     {
-        ++entry_reloads;
+        FakeViewHost::reload_playlist_items();
         entries_.set_playlist(playlist);
     }
-    void on_add_selected_to_playlist() override {}
-    std::optional<qint64> active_collection_id() const override { return std::nullopt; }
-    void reload_collection_items() override {}
-    void clear_collection_items() override {}
-    void show_collection_items_tab() override {}
 
 private:
-    Store& store_;
     PlaylistItemsModel& entries_;
 };
 

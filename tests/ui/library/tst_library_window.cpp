@@ -7,6 +7,7 @@
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "ui/library/asset_table_view.h"
 #include "ui/library/collection_dialogs.h"
 #include "ui/library/item_edit_dialog.h"
 #include "ui/library/item_edit_model.h"
@@ -461,7 +462,7 @@ void TestLibraryWindow::dropped_files_as_a_collection()
     driver.start();
     MessageBoxAnswerer answerer(as_collection ? QMessageBox::Yes : QMessageBox::No);
     // One file is new, one is already in the library.
-    window.on_local_files_dropped(
+    window.asset_table()->handle_dropped_paths(
         {QStringLiteral("/library/Nardis.pdf"), QStringLiteral("/library/Blues Scale.pdf")});
 
     QStringList names;
