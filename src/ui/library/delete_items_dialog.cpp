@@ -9,9 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -120,8 +123,9 @@ DeleteItemsDialog::DeleteItemsDialog(Store& store, const std::vector<LibraryRow>
     header->setMinimumSectionSize(80);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(TypeColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(UsedInColumn, QHeaderView::ResizeToContents);
+    // Sized to their contents once the tree is built (_fit_columns_to_texts).
+    header->setSectionResizeMode(TypeColumn, QHeaderView::Interactive);
+    header->setSectionResizeMode(UsedInColumn, QHeaderView::Interactive);
     layout->addWidget(tree_, 1);
 
     summary_ = new QLabel(this);
@@ -215,6 +219,34 @@ void DeleteItemsDialog::_build_tree()
     }
     tree_->addTopLevelItems(top_level);
     tree_->expandAll();
+    _fit_columns_to_texts();
+}
+
+void DeleteItemsDialog::_fit_columns_to_texts()
+{
+    // The header's own sizing to contents measures every row: thousands of texts, with emoji
+    // drawn from compressed bitmaps. The columns hold few distinct texts, so one row of each is
+    // measured instead.
+    QAbstractItemModel* model = tree_->model();
+    for (const int column : {TypeColumn, UsedInColumn}) {
+        QSet<QString> measured;
+        int width = std::max(tree_->header()->minimumSectionSize(),
+                             tree_->header()->sectionSizeHint(column));
+        const auto measure = [&](const QModelIndex& index) {
+            if (!measured.contains(index.data().toString())) {
+                measured.insert(index.data().toString());
+                width = std::max(width, tree_->sizeHintForIndex(index).width());
+            }
+        };
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, column);
+            measure(top);
+            const QModelIndex parent = top.siblingAtColumn(0);
+            for (int child = 0; child < model->rowCount(parent); ++child)
+                measure(model->index(child, column, parent));
+        }
+        tree_->header()->resizeSection(column, width);
+    }
 }
 
 QString DeleteItemsDialog::_format_usage(const QStringList& playlists,

@@ -55,6 +55,7 @@ public:
 
 private:
     void _build_tree();
+    void _fit_columns_to_texts();
     QTreeWidgetItem* _asset_item(qint64 id, const QString& name, bool is_link,
                                  const AssetUsageDetails& details);
     // Sets every check state through `state_of` with the tree's signals blocked, then updates the

@@ -515,26 +515,19 @@ void LibraryWindow::on_open_selected()
                     .arg(row->name));
             continue;
         }
-        const QString path = row->path.value_or(QString());
-        if (!is_web_link(path)) {
-            const QFileInfo file(path);
-            if (!file.exists()) {
-                failures << QStringLiteral("File not found: %1").arg(row->name);
-                continue;
-            }
-            if (!file.isReadable()) {
-                failures << QStringLiteral("Permission denied: %1").arg(row->name);
-                continue;
-            }
-        }
-        try {
-            const OpenResult result = open_item_(path, _app_for_path(path));
-            if (!result.success) {
-                failures << QStringLiteral("Error opening %1: %2")
-                                .arg(row->name, result.error.value_or(QStringLiteral("unknown")));
-            }
-        } catch (const std::exception& error) {
-            failures << QStringLiteral("Error opening %1: %2").arg(row->name, error_text(error));
+        const std::optional<OpenFailure> failure = _open_path(row->path.value_or(QString()));
+        if (!failure)
+            continue;
+        switch (failure->kind) {
+        case OpenFailure::Missing:
+            failures << QStringLiteral("File not found: %1").arg(row->name);
+            break;
+        case OpenFailure::Denied:
+            failures << QStringLiteral("Permission denied: %1").arg(row->name);
+            break;
+        case OpenFailure::Other:
+            failures << QStringLiteral("Error opening %1: %2").arg(row->name, failure->message);
+            break;
         }
     }
     if (!failures.isEmpty()) {

@@ -211,6 +211,9 @@ private:
         QString message;
     };
     std::optional<OpenFailure> _open_path(const QString& path);
+    // The box for a failed open of `name`; the two texts take the name as %1.
+    void _report_open_failure(const OpenFailure& failure, const QString& name,
+                              const QString& missing_text, const QString& denied_text);
 
     Store& store_;
     std::unique_ptr<QSettings> settings_;

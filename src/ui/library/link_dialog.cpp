@@ -103,23 +103,46 @@ bool is_acceptable_link(const QString& text)
 
 namespace {
 
-QLabel* link_note(QWidget* parent)
+QLineEdit* add_name_field(QVBoxLayout* layout, const QString& label_text, QWidget* parent)
 {
-    auto* note = new QLabel(QStringLiteral("This URL will be added to your library. Clicking it "
-                                           "will open in your default browser."),
-                            parent);
-    note->setObjectName(QStringLiteral("InfoLabel"));
-    note->setWordWrap(true);
-    return note;
+    auto* label = new QLabel(label_text, parent);
+    layout->addWidget(label);
+    auto* name_edit = new QLineEdit(parent);
+    name_edit->setAccessibleName(QStringLiteral("Name"));
+    name_edit->setPlaceholderText(NAME_PLACEHOLDER);
+    label->setBuddy(name_edit);
+    layout->addWidget(name_edit);
+    return name_edit;
 }
 
-QPushButton* cancel_button(QDialog* dialog)
+// The note on what a link does, then Cancel and "Add to Library" (returned; the default button).
+QPushButton* add_note_and_buttons(QVBoxLayout* layout, QDialog* dialog)
 {
+    layout->addSpacing(10);
+    auto* note = new QLabel(QStringLiteral("This URL will be added to your library. Clicking it "
+                                           "will open in your default browser."),
+                            dialog);
+    note->setObjectName(QStringLiteral("InfoLabel"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addSpacing(20);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return cancel;
+    buttons->addWidget(cancel);
+    auto* add = new QPushButton(QStringLiteral("Add to Library"), dialog);
+    add->setObjectName(QStringLiteral("DialogSaveButton"));
+    add->setAccessibleName(QStringLiteral("Add to Library"));
+    QObject::connect(add, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(add);
+    layout->addLayout(buttons);
+    // Default only once the button is in the dialog, or Return finds no default.
+    add->setDefault(true);
+    return add;
 }
 
 } // namespace
@@ -137,29 +160,10 @@ AddUrlDialog::AddUrlDialog(const QString& url, QWidget* parent)
     url_label->setWordWrap(true);
     layout->addWidget(url_label);
     layout->addSpacing(10);
-    auto* name_label = new QLabel(QStringLiteral("Name for this URL:"), this);
-    layout->addWidget(name_label);
-    name_edit_ = new QLineEdit(this);
-    name_edit_->setAccessibleName(QStringLiteral("Name"));
-    name_edit_->setPlaceholderText(NAME_PLACEHOLDER);
-    name_label->setBuddy(name_edit_);
+    name_edit_ = add_name_field(layout, QStringLiteral("Name for this URL:"), this);
     if (const QString suggestion = _suggest_name_from_url(url); !suggestion.isEmpty())
         name_edit_->setText(suggestion);
-    layout->addWidget(name_edit_);
-    layout->addSpacing(10);
-    layout->addWidget(link_note(this));
-    layout->addSpacing(20);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_button(this));
-    add_button_ = new QPushButton(QStringLiteral("Add to Library"), this);
-    add_button_->setObjectName(QStringLiteral("DialogSaveButton"));
-    add_button_->setAccessibleName(QStringLiteral("Add to Library"));
-    add_button_->setDefault(true);
-    connect(add_button_, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(add_button_);
-    layout->addLayout(buttons);
+    add_button_ = add_note_and_buttons(layout, this);
 
     // Typing replaces the suggestion.
     name_edit_->setFocus();
@@ -201,29 +205,9 @@ AddUrlWithInputDialog::AddUrlWithInputDialog(QWidget* parent)
     layout->addWidget(hint_label_);
     layout->addSpacing(10);
 
-    auto* name_label = new QLabel(QStringLiteral("Name:"), this);
-    layout->addWidget(name_label);
-    name_edit_ = new QLineEdit(this);
-    name_edit_->setAccessibleName(QStringLiteral("Name"));
-    name_edit_->setPlaceholderText(NAME_PLACEHOLDER);
-    name_label->setBuddy(name_edit_);
-    layout->addWidget(name_edit_);
-    layout->addSpacing(10);
-
-    layout->addWidget(link_note(this));
-    layout->addSpacing(20);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_button(this));
-    add_button_ = new QPushButton(QStringLiteral("Add to Library"), this);
-    add_button_->setObjectName(QStringLiteral("DialogSaveButton"));
-    add_button_->setAccessibleName(QStringLiteral("Add to Library"));
-    add_button_->setDefault(true);
+    name_edit_ = add_name_field(layout, QStringLiteral("Name:"), this);
+    add_button_ = add_note_and_buttons(layout, this);
     add_button_->setEnabled(false);
-    connect(add_button_, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(add_button_);
-    layout->addLayout(buttons);
 
     connect(url_edit_, &QLineEdit::textChanged, this, &AddUrlWithInputDialog::_on_url_changed);
     // Emptying the name hands it back to the suggestion.

@@ -307,24 +307,10 @@ void LibraryWindow::on_open_selected_playlist_item(const QModelIndex& index)
     const std::optional<OpenFailure> failure = _open_path(entry->asset->path);
     if (!failure)
         return;
-    switch (failure->kind) {
-    case OpenFailure::Missing:
-        QMessageBox::critical(this, QStringLiteral("File Not Found"),
-                              QStringLiteral("One or more files in '%1' could not be found.\n\n"
-                                             "Files may have been moved or deleted.")
-                                  .arg(name));
-        break;
-    case OpenFailure::Denied:
-        QMessageBox::critical(
-            this, QStringLiteral("Permission Denied"),
-            QStringLiteral("Cannot access files in '%1'.\n\nCheck file permissions.").arg(name));
-        break;
-    case OpenFailure::Other:
-        show_error_box(this, QStringLiteral("Error Opening File"),
-                       QStringLiteral("An error occurred while opening '%1':").arg(name),
-                       failure->message);
-        break;
-    }
+    _report_open_failure(*failure, name,
+                         QStringLiteral("One or more files in '%1' could not be found.\n\n"
+                                        "Files may have been moved or deleted."),
+                         QStringLiteral("Cannot access files in '%1'.\n\nCheck file permissions."));
 }
 
 void LibraryWindow::_open_collection(const PlaylistItem& entry)
@@ -370,22 +356,26 @@ void LibraryWindow::on_open_selected_collection_item(const QModelIndex& index)
     const std::optional<OpenFailure> failure = _open_path(member->asset->path);
     if (!failure)
         return;
-    switch (failure->kind) {
+    _report_open_failure(*failure, name,
+                         QStringLiteral("File '%1' could not be found.\n\n"
+                                        "It may have been moved or deleted."),
+                         QStringLiteral("Cannot access '%1'.\n\nCheck file permissions."));
+}
+
+void LibraryWindow::_report_open_failure(const OpenFailure& failure, const QString& name,
+                                         const QString& missing_text, const QString& denied_text)
+{
+    switch (failure.kind) {
     case OpenFailure::Missing:
-        QMessageBox::critical(this, QStringLiteral("File Not Found"),
-                              QStringLiteral("File '%1' could not be found.\n\n"
-                                             "It may have been moved or deleted.")
-                                  .arg(name));
+        QMessageBox::critical(this, QStringLiteral("File Not Found"), missing_text.arg(name));
         break;
     case OpenFailure::Denied:
-        QMessageBox::critical(
-            this, QStringLiteral("Permission Denied"),
-            QStringLiteral("Cannot access '%1'.\n\nCheck file permissions.").arg(name));
+        QMessageBox::critical(this, QStringLiteral("Permission Denied"), denied_text.arg(name));
         break;
     case OpenFailure::Other:
         show_error_box(this, QStringLiteral("Error Opening File"),
                        QStringLiteral("An error occurred while opening '%1':").arg(name),
-                       failure->message);
+                       failure.message);
         break;
     }
 }

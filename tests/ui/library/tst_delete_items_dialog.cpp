@@ -195,6 +195,12 @@ void TestDeleteItemsDialog::layout_and_tree()
                             "  \u21B3 \U0001F3B5 In playlists (via collection): Gig\n"
                             "\U0001F3B5 Playlists (direct): Warm-up"));
     QCOMPARE(dialog->summary_label()->text(), QStringLiteral("Deleting: 2 collections, 5 items"));
+
+    // The type and usage columns are as wide as their widest text.
+    const QAbstractItemView* view = tree;
+    for (const int column : {1, 2})
+        QCOMPARE(tree->header()->sectionSize(column),
+                 std::max(80, view->sizeHintForColumn(column)));
 }
 
 void TestDeleteItemsDialog::usage_texts_data()
