@@ -16,12 +16,10 @@ if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON \
         -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_BENCHMARKS=ON >/dev/null
 fi
-cmake --build "$build" --target korvane korvane_demo_library korvane_etude_viewer \
-    korvane_archive_preview
+cmake --build "$build" --target korvane korvane_demo_library korvane_etude_viewer
 
 export KORVANE_EXECUTABLE="$build/src/app/korvane"
 export KORVANE_DEMO_LIBRARY="$build/tests/e2e/korvane_demo_library"
 export KORVANE_ETUDE_VIEWER="$build/tests/e2e/korvane_etude_viewer"
-export KORVANE_ARCHIVE_PREVIEW="$build/tests/e2e/korvane_archive_preview"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 exec /usr/bin/python3 -B "$root/tests/e2e/screenshot.py" "$output"

@@ -5,8 +5,7 @@ default-apps.png, tag-manager.png, link-dialog.png, item-edit.png), compact-time
 compact timer that "Start Practice" brings up, library-welcome.png, the library window on an
 empty library, and playlist-archive.png, the playlist archive with a search typed, each on a
 private virtual desktop. KORVANE_EXECUTABLE, KORVANE_DEMO_LIBRARY, KORVANE_ETUDE_VIEWER (which
-opens the entry's files) and KORVANE_ARCHIVE_PREVIEW name the built programs
-(scripts/screenshot.sh sets them)."""
+opens the entry's files) name the built programs (scripts/screenshot.sh sets them)."""
 
 import os
 import sys
@@ -14,9 +13,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvane_run import (LIBRARY_WINDOW_TITLE, PRACTICE_WINDOW_TITLE,  # noqa: E402
-                         TOOLBAR_BOTTOM, WELCOME_BLUE, executable, make_demo_library,
+                         TOOLBAR_BOTTOM, WELCOME_BLUE, make_demo_library,
                          open_playlist_at_start, start_korvane, start_practice)
+from drag import Accessibility  # noqa: E402
 from practice_fixture import install_demo_viewer  # noqa: E402
+from test_playlist_archive import open_archive, search_archive, show_archived_playlist  # noqa: E402,E501
 from xdesktop import VirtualDesktop, wait_until  # noqa: E402
 
 
@@ -116,9 +117,12 @@ def main(output_folder):
         desktop.screenshot(library, png)
         print(png)
     with VirtualDesktop() as desktop:
-        preview = desktop.start([executable("KORVANE_ARCHIVE_PREVIEW"),
-                                 make_demo_library(desktop), "blues"], "archive-preview")
-        archive = desktop.find_window("Playlist Archive", preview)
+        accessibility = Accessibility(desktop)
+        korvane = start_korvane(desktop, make_demo_library(desktop),
+                                environment=accessibility.environment())
+        archive = open_archive(desktop, accessibility, korvane)
+        search_archive(desktop, accessibility, "blues")
+        show_archived_playlist(desktop, accessibility, "Blues Jam")
         png = os.path.join(output_folder, "playlist-archive.png")
         desktop.screenshot(archive, png)
         print(png)
