@@ -3,6 +3,7 @@
 // entries shown, a change of the type filter, a tag toggled, and opening the window (the reset
 // that reads the archive).
 
+#include "bench_library.h"
 #include "bench_main.h"
 #include "core/database/store.h"
 #include "ui/library/playlist_archive_window.h"
@@ -32,20 +33,7 @@ test::TemporaryStore& large_archive()
     static std::unique_ptr<test::TemporaryStore> archive = [] {
         auto db = std::make_unique<test::TemporaryStore>();
         Session s = db->store().session();
-        for (int i = 0; i < ASSET_COUNT; ++i) {
-            const bool link = i % 10 == 0;
-            const bool audio = i % 10 == 5;
-            const QString name = QStringLiteral("%1 Piece %2").arg(QChar(u'A' + i % 26)).arg(i);
-            s.exec("INSERT INTO assets (name, path, kind) VALUES (?, ?, ?)", name,
-                   link    ? QStringLiteral("https://example.org/%1").arg(i)
-                   : audio ? QStringLiteral("/library/%1.mp3").arg(i)
-                           : QStringLiteral("/library/%1.pdf").arg(i),
-                   link    ? QStringLiteral("url")
-                   : audio ? QStringLiteral("audio/mpeg")
-                           : QStringLiteral("application/pdf"));
-            if (i % 10 == 3)
-                s.exec("INSERT INTO asset_tags (asset_id, tag_name) VALUES (?, 'song')", i + 1);
-        }
+        bench::insert_mixed_assets(s, ASSET_COUNT);
         for (int c = 1; c <= COLLECTION_COUNT; ++c) {
             s.exec("INSERT INTO collections (name) VALUES (?)",
                    QStringLiteral("Collection %1").arg(c));
