@@ -151,7 +151,9 @@ def _showing(accessible, pyatspi):
 def _find(accessible, name, pyatspi):
     if accessible is None:
         return None
-    if accessible.name == name and _showing(accessible, pyatspi):
+    # A label that names a widget shares its name; the widget is what is looked for.
+    if (accessible.name == name and _showing(accessible, pyatspi)
+            and accessible.getRole() != pyatspi.ROLE_LABEL):
         return accessible
     # Lists and tables are leaves here: their rows are many and named by their content.
     if accessible.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE):

@@ -135,6 +135,19 @@ class LibraryDrags(unittest.TestCase):
                                     " ON p.id = e.playlist_id WHERE p.name = ?"
                                     " ORDER BY e.position", PLAYLIST), [(0,), (1,), (2,)])
 
+    def test_a_playlist_dragged_above_another_takes_its_place(self):
+        def order():
+            return [name for (name,) in self.query(
+                "SELECT name FROM playlists WHERE archived = 0"
+                " ORDER BY sort_order IS NULL, sort_order, created_at DESC, id DESC")]
+
+        self.assertEqual(order(), ["Repertoire", "Warm-up"])
+        first = self.accessibility.cell(LIBRARY_WINDOW_TITLE, "Playlists", 0)["rect"]
+        second = self.accessibility.cell(LIBRARY_WINDOW_TITLE, "Playlists", 1)["rect"]
+        # The upper edge of the first row: the drop indicator goes above it.
+        drag(self.desktop, centre(second), (first.x + first.width // 2, first.y + 2))
+        self.wait_for_stored(order, ["Warm-up", "Repertoire"], "the dragged playlist first")
+
     def test_a_file_from_a_file_manager_is_copied_into_the_library(self):
         downloads = self.desktop.path("downloads")
         os.makedirs(downloads)
