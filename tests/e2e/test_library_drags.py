@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Drag and drop in the library window with the real pointer: library rows dragged into the
-loaded playlist and into the shown collection, a playlist entry dragged onto another, and a file
-dragged in from a file manager (korvane_drag_source), whose import dialog comes up only after
-the file manager has its answer: a copy, so the file stays where it was."""
+"""Drag and drop in the library window with the real pointer: a playlist dragged above another,
+library rows dragged into the loaded playlist and into the shown collection, a playlist entry
+dragged onto another, and files and a web link dragged in from a file manager
+(korvane_drag_source), whose questions (import, "Add as Collection?", the collection's name, the
+link's name) come up only after the file manager has its answer: a copy, so files stay where
+they were. Deleting a row through the table's context menu goes through the delete dialog.
+Screenshots of each dialog are kept in KORVANE_E2E_ARTEFACTS/<test> (default ./library_drags)."""
 
 import os
 import sqlite3
@@ -29,6 +32,11 @@ ACTIONS = ("copy", "move", "ignore")
 
 class LibraryDrags(unittest.TestCase):
     def setUp(self):
+        # Screenshots of the dialogs a drop or a command brings up.
+        self.artefacts = os.path.join(
+            os.environ.get("KORVANE_E2E_ARTEFACTS", os.path.abspath("library_drags")),
+            self._testMethodName)
+        os.makedirs(self.artefacts, exist_ok=True)
         self.desktop = self.enterContext(VirtualDesktop())
         self.accessibility = Accessibility(self.desktop)
         self.library = make_demo_library(self.desktop)
@@ -148,13 +156,11 @@ class LibraryDrags(unittest.TestCase):
         drag(self.desktop, centre(second), (first.x + first.width // 2, first.y + 2))
         self.wait_for_stored(order, ["Warm-up", "Repertoire"], "the dragged playlist first")
 
-    def test_a_file_from_a_file_manager_is_copied_into_the_library(self):
-        downloads = self.desktop.path("downloads")
-        os.makedirs(downloads)
-        song = os.path.join(downloads, "Autumn Leaves.pdf")
-        with open(song, "w") as file:
-            file.write("%PDF-1.4\n")
-        source = self.desktop.start([executable("KORVANE_DRAG_SOURCE"), song], "drag-source")
+    def drop_from_outside(self, *items):
+        """Drags `items` (files or web addresses) from the stand-in file manager onto the library
+        table and returns the actions it was told: the program answers once its drop handler has
+        returned, before any question about the drop is shown."""
+        source = self.desktop.start([executable("KORVANE_DRAG_SOURCE"), *items], "drag-source")
         source_window = self.desktop.find_window("Drag Source", source)
         library_frame = self.desktop.outer_geometry(self.window)
         self.desktop.move(source_window, library_frame.x + library_frame.width + 20,
@@ -170,17 +176,70 @@ class LibraryDrags(unittest.TestCase):
 
         drag(self.desktop, centre(self.desktop.geometry(source_window)), centre(table["rect"]),
              target_accepts)
-        # The file manager has its answer before the import is reviewed: a dialog that held up
-        # the drop would keep it waiting.
-        self.assertEqual(wait_until(answers, "the file manager to learn the drop's outcome "
-                                    "(the program sends it once its drop handler returns)"),
-                         ["copy"])
-        review = self.desktop.find_window(IMPORT_DIALOG_TITLE, self.korvane)
-        self.desktop.run("xdotool", "windowactivate", "--sync", str(review), "key", "Return")
+        # A dialog that held up the drop would keep the file manager waiting here.
+        return wait_until(answers, "the file manager to learn the drop's outcome "
+                          "(the program sends it once its drop handler returns)")
+
+    def dialog(self, title):
+        """The program's window titled `title`, activated, after a screenshot of it is kept."""
+        window = self.desktop.find_window(title, self.korvane)
+        self.desktop.screenshot(window, os.path.join(
+            self.artefacts, title.lower().replace(" ", "-").strip("?") + ".png"))
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(window))
+        return window
+
+    def downloaded(self, *names):
+        downloads = self.desktop.path("downloads")
+        os.makedirs(downloads, exist_ok=True)
+        paths = []
+        for name in names:
+            paths.append(os.path.join(downloads, name))
+            with open(paths[-1], "w") as file:
+                file.write("%PDF-1.4\n")
+        return paths
+
+    def test_a_file_from_a_file_manager_is_copied_into_the_library(self):
+        (song,) = self.downloaded("Autumn Leaves.pdf")
+        self.assertEqual(self.drop_from_outside(song), ["copy"])
+        self.dialog(IMPORT_DIALOG_TITLE)
+        self.desktop.run("xdotool", "key", "Return")
         wait_until(lambda: self.query("SELECT path FROM assets WHERE path = ?", song),
                    "the dropped file to be in the library")
         self.assertTrue(os.path.exists(song), "the file stays where the file manager had it")
 
+    def test_two_dropped_files_become_a_named_collection(self):
+        files = self.downloaded("Etude 1.pdf", "Etude 2.pdf")
+        self.assertEqual(self.drop_from_outside(*files), ["copy"])
+        self.dialog("Add as Collection?")
+        self.desktop.run("xdotool", "key", "Return")  # Yes
+        self.dialog("Create Collection")
+        self.desktop.run("xdotool", "type", "--delay", "30", "Etudes")
+        self.desktop.run("xdotool", "key", "Return")
+        self.dialog("Tag Collection: Etudes")
+        self.desktop.run("xdotool", "key", "Return")  # Save Collection
+        self.wait_for_stored(lambda: self.collection_members("Etudes"), ["Etude 1", "Etude 2"],
+                             "the collection of both files, in drop order")
+        self.assertTrue(all(os.path.exists(path) for path in files))
+
+    def test_a_dropped_web_link_is_named_and_added(self):
+        link = "https://example.org/lessons/shuffle"
+        self.assertEqual(self.drop_from_outside(link), ["copy"])
+        self.dialog("Add URL to Library")
+        self.desktop.run("xdotool", "key", "Return")  # the suggested name
+        self.wait_for_stored(lambda: self.query("SELECT kind FROM assets WHERE path = ?", link),
+                             [("url",)], "the dropped link in the library")
+
+    def test_a_row_deleted_through_its_context_menu(self):
+        self.assertTrue(self.query("SELECT id FROM assets WHERE name = 'Major Scales'"))
+        x, y = centre(self.library_row("Major Scales"))
+        click(self.desktop, (x, y))
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+        # With one row selected, deleting is the menu's last entry.
+        self.desktop.run("xdotool", "key", "--delay", "100", "Up", "Return")
+        self.dialog("Delete from Library")
+        self.desktop.run("xdotool", "key", "Return")  # Delete Selected
+        self.wait_for_stored(lambda: self.query("SELECT id FROM assets WHERE name = ?",
+                                                "Major Scales"), [], "the row deleted")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,6 +1,7 @@
-// korvane_drag_source FILE...: stands in for a file manager in the drag-and-drop tests. Its
-// window "Drag Source" shows one label; dragging from it offers the given files as URLs, with
-// copy and move allowed and move proposed, as file managers do.
+// korvane_drag_source FILE_OR_URL...: stands in for a file manager (or a browser) in the
+// drag-and-drop tests. Its window "Drag Source" shows one label; dragging from it offers the
+// given files and web addresses as URLs, with copy and move allowed and move proposed, as file
+// managers do.
 //
 // While the drag runs, each change of the target's answer is printed as "accepts ACTION", so that
 // a test can wait for the target before it drops. After a drop, as a file manager it waits for
@@ -127,8 +128,12 @@ protected:
             return;
         press_.reset();
         QList<QUrl> urls;
-        for (const QString& path : paths_)
-            urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        // Web addresses travel as they are, as a browser's link does; the rest are files.
+        for (const QString& item : paths_) {
+            urls.append(item.startsWith(QLatin1String("http"))
+                            ? QUrl(item)
+                            : QUrl::fromLocalFile(QFileInfo(item).absoluteFilePath()));
+        }
         auto* data = new QMimeData;
         data->setUrls(urls);
         auto* drag = new QDrag(this);

@@ -258,8 +258,8 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
             std::nullopt,
         };
         if (has_client_ids_) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            request.client_ids = xcb_res_query_client_ids(c, 1, &spec);
+            const xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            request.client_ids = xcb_res_query_client_ids(c, 1, &wanted);
         }
         cookies.push_back(request);
     }
