@@ -2,8 +2,9 @@
 
 #include "core/database/tag_edits.h"
 
+#include "ui/style/style.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -63,18 +64,9 @@ AddTagDialog::AddTagDialog(const QSet<QString>& active_names, QWidget* parent)
     form->addRow(tr("Name:"), name_edit);
     form->addRow(tr("Icon:"), icon_edit);
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* add = buttons->addButton(tr("Add"), QDialogButtonBox::AcceptRole);
-    add->setObjectName(QStringLiteral("DialogSaveButton"));
-    add->setDefault(true);
-    QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &AddTagDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    add_dialog_buttons(this, layout, tr("Add"));
 }
 
 void AddTagDialog::_on_preset_chosen(int index)

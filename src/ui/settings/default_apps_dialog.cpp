@@ -3,7 +3,8 @@
 #include "core/utils/xdg_applications.h"
 #include "ui/screen/screen_geometry.h"
 
-#include <QDialogButtonBox>
+#include "ui/style/style.h"
+
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -119,19 +120,10 @@ DefaultAppsDialog::DefaultAppsDialog(app_choices::AppMaps maps, AppChooser choos
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 0px; margin: 0px; }"));
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("DialogSaveButton"));
-    save->setDefault(true);
-    QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addWidget(table);
-    layout->addWidget(buttons);
+    add_dialog_buttons(this, layout, tr("Save"));
     _rebuild_table();
 }
 

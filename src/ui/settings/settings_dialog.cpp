@@ -3,9 +3,10 @@
 #include "core/preferences.h"
 #include "ui/screen/screen_geometry.h"
 
+#include "ui/style/style.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -42,20 +43,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     tabs->addTab(_build_practice_tab(), tr("Practice"));
     tabs->addTab(_build_data_tab(), tr("Data"));
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("DialogSaveButton"));
-    QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
-    layout->addWidget(buttons);
-    // Only a button inside the dialog becomes its default; before, Return pressed the first
-    // button of the General tab.
-    ok->setDefault(true);
+    add_dialog_buttons(this, layout, tr("OK"));
 }
 
 QWidget* SettingsDialog::_build_general_tab()

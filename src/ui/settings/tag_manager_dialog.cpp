@@ -5,7 +5,8 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/settings/add_tag_dialog.h"
 
-#include <QDialogButtonBox>
+#include "ui/style/style.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,21 +89,11 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent)
     add_row->addWidget(limit_label);
     add_row->addStretch();
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("DialogSaveButton"));
-    QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TagManagementDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addLayout(table_row);
     layout->addLayout(add_row);
-    layout->addWidget(buttons);
-    // Only a button inside the dialog becomes its default; before, Return pressed "↑".
-    save->setDefault(true);
+    add_dialog_buttons(this, layout, tr("Save"));
 
     _reload_from_store();
 }

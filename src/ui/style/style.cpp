@@ -1,8 +1,12 @@
 #include "ui/style/style.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -66,6 +70,20 @@ QWidget* add_toolbar_spacer(QToolBar* toolbar)
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
     return spacer;
+}
+
+void add_dialog_buttons(QDialog* dialog, QBoxLayout* layout, const QString& accept_text)
+{
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* accept = buttons->addButton(accept_text, QDialogButtonBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("DialogSaveButton"));
+    QPushButton* cancel =
+        buttons->addButton(QDialogButtonBox::tr("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    accept->setDefault(true);
 }
 
 } // namespace korvane

@@ -8,6 +8,9 @@ class QToolBar;
 class QWidget;
 
 // The program's one light theme and the small helpers that build its common pieces.
+class QBoxLayout;
+class QDialog;
+
 namespace korvane {
 
 // Puts the application on the Fusion style with the light theme's style sheet.
@@ -27,6 +30,12 @@ void apply_standard_margins(QLayout* layout, int margin = 12, int spacing = 8);
 // ("HeaderSubtitle") in a widget of their own.
 QWidget* build_dialog_header(const QString& title, const QString& subtitle = {},
                              QWidget* parent = nullptr);
+
+// Appends the dialog's button row to its layout: `accept_text` (object name "DialogSaveButton",
+// the default button) accepting the dialog and "Cancel" ("DialogCancelButton") rejecting it. Last
+// in the layout, so last in the focus chain; the default is set once the button is in the
+// dialog, as only then does Return press it.
+void add_dialog_buttons(QDialog* dialog, QBoxLayout* layout, const QString& accept_text);
 
 // An expanding empty widget appended to the tool bar: whatever is added after it sits at the
 // tool bar's far end.
