@@ -18,7 +18,6 @@ namespace korvane {
 
 namespace {
 
-constexpr Seconds CLOSE_POLL{0.1};
 constexpr Seconds APP_POLL{0.5};
 
 logging::Logger& logger()
@@ -271,16 +270,22 @@ void DesktopWindowManager::close_apps(const QStringList& app_names)
 CleanupResult DesktopWindowManager::cleanup_previous_item(const QStringList& app_names,
                                                           Seconds timeout)
 {
-    CleanupResult result;
-    result.requested = app_names;
-    if (app_names.isEmpty())
-        return result;
+    const CleanupRequest request = request_cleanup(app_names);
+    const Seconds deadline = clock().now() + timeout;
+    while (cleanup_pending(request) && clock().now() < deadline)
+        waiter().wait(CLEANUP_POLL);
+    return finish_cleanup(request);
+}
 
-    // Every application is asked first and all are waited for together, so each has the whole
-    // time-out however many there are. Browsers are asked but never ended.
-    std::map<qint64, bool> asked;     // pid -> may be terminated
+// Every application is asked first and all are waited for together, so each has the whole
+// time-out however many there are. Browsers are asked but never ended.
+CleanupRequest DesktopWindowManager::request_cleanup(const QStringList& app_names)
+{
+    CleanupRequest request;
+    request.requested = app_names;
     std::set<WindowHandle> requested; // a window two names share is asked once
-    const std::vector<LiveWindow> live = windows_.visible_windows();
+    const std::vector<LiveWindow> live =
+        app_names.isEmpty() ? std::vector<LiveWindow>() : windows_.visible_windows();
     for (const QString& name : app_names) {
         const std::set<QString> targets = name_targets(name);
         for (const LiveWindow& window : live) {
@@ -289,44 +294,43 @@ CleanupResult DesktopWindowManager::cleanup_previous_item(const QStringList& app
                 !windows_.request_close(window.handle) || window.pid == 0)
                 continue;
             const bool browser = is_browser_process(name) || is_browser_process(process);
-            auto [it, inserted] = asked.emplace(window.pid, !browser);
+            auto [it, inserted] = request.asked.emplace(window.pid, !browser);
             if (!inserted)
                 it->second = it->second && !browser;
         }
     }
+    return request;
+}
 
-    const auto pending = [&] {
-        std::vector<qint64> alive;
-        for (const auto& [pid, may_terminate] : asked) {
-            if (windows_.process_exists(pid))
-                alive.push_back(pid);
-        }
-        return alive;
-    };
-    const Seconds deadline = clock().now() + timeout;
-    std::vector<qint64> alive = pending();
-    while (!alive.empty() && clock().now() < deadline) {
-        waiter().wait(CLOSE_POLL);
-        alive = pending();
+bool DesktopWindowManager::cleanup_pending(const CleanupRequest& request)
+{
+    for (const auto& [pid, may_terminate] : request.asked) {
+        if (windows_.process_exists(pid))
+            return true;
     }
+    return false;
+}
 
-    if (!alive.empty()) {
+CleanupResult DesktopWindowManager::finish_cleanup(const CleanupRequest& request)
+{
+    CleanupResult result;
+    result.requested = request.requested;
+    if (cleanup_pending(request)) {
         // A process still showing a window is most likely asking the user something (saving a
         // document); ending it would lose the answer. Only those that closed all their windows
         // but did not go are ended.
         std::set<qint64> showing;
         for (const LiveWindow& window : windows_.visible_windows())
             showing.insert(window.pid);
-        for (const qint64 pid : alive) {
-            if (asked[pid] && !showing.count(pid)) {
+        for (const auto& [pid, may_terminate] : request.asked) {
+            if (may_terminate && !showing.count(pid) && windows_.process_exists(pid)) {
                 logger().info(
                     QStringLiteral("Terminating process %1 after the close time-out").arg(pid));
                 windows_.terminate_process(pid);
             }
         }
     }
-
-    for (const QString& name : app_names)
+    for (const QString& name : request.requested)
         (is_app_running(name) ? result.still_running : result.closed).append(name);
     return result;
 }

@@ -27,6 +27,9 @@ public:
     void set_collection_paths(CollectionPaths collection_paths);
 
     CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout) override;
+    CleanupRequest request_cleanup(const QStringList& app_names) override;
+    bool cleanup_pending(const CleanupRequest& request) override;
+    CleanupResult finish_cleanup(const CleanupRequest& request) override;
     LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,
                                     const AppMapping& locked_apps,
                                     const ProgressCallback& progress_callback,

@@ -21,6 +21,21 @@ CleanupResult WindowManager::cleanup_previous_item(const QStringList&, Seconds)
     not_implemented("cleanup_previous_item");
 }
 
+CleanupRequest WindowManager::request_cleanup(const QStringList&)
+{
+    not_implemented("request_cleanup");
+}
+
+bool WindowManager::cleanup_pending(const CleanupRequest&)
+{
+    not_implemented("cleanup_pending");
+}
+
+CleanupResult WindowManager::finish_cleanup(const CleanupRequest&)
+{
+    not_implemented("finish_cleanup");
+}
+
 LaunchResult WindowManager::launch_and_restore(const PlaylistItem&, const AppMapping&,
                                                const AppMapping&, const ProgressCallback&, Seconds)
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,16 @@ class SystemAdapter;
 inline constexpr Seconds CLEANUP_TIMEOUT{5.0};
 inline constexpr Seconds APP_WAIT_TIMEOUT{25.0};
 inline constexpr int RESTORE_TOLERANCE = 20;
+
+// How often a clean-up looks whether the applications it asked have gone.
+inline constexpr Seconds CLEANUP_POLL{0.1};
+
+// A clean-up under way: the applications asked to close, and the processes it waits for, each
+// with whether it may be ended once the wait is over (browsers never are).
+struct CleanupRequest {
+    QStringList requested;
+    std::map<qint64, bool> asked;
+};
 
 struct CleanupResult {
     QStringList requested;
@@ -89,6 +100,13 @@ public:
 
     // Quits or closes the applications and waits up to the timeout for them to go.
     virtual CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout);
+    // The same in steps that never wait, for a caller that keeps its own time: ask every
+    // application to close, look every CLEANUP_POLL whether one asked still runs, and at the
+    // end (all gone or the time-out passed) end the processes that closed their windows but did
+    // not go and report what still runs.
+    virtual CleanupRequest request_cleanup(const QStringList& app_names);
+    virtual bool cleanup_pending(const CleanupRequest& request);
+    virtual CleanupResult finish_cleanup(const CleanupRequest& request);
 
     // Opens the entry's files with their applications.
     virtual LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/beat_queue.h"
-#include "ui/timer/tick_source.h"
+#include "practice/tick_source.h"
 
 #include <QObject>
 #include <QPointer>

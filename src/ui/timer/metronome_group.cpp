@@ -1,8 +1,8 @@
 #include "ui/timer/metronome_group.h"
 
 #include "core/practice/practice_settings.h"
+#include "practice/tick_source.h"
 #include "ui/timer/beat_display.h"
-#include "ui/timer/tick_source.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/timer/tick_source.h"
+#include "practice/tick_source.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 
 #include "audio/metronome_engine.h"
 #include "core/database/records.h"
-#include "ui/timer/practice_timer.h"
+#include "practice/practice_timer.h"
 #include "ui/timer/timer_metronome.h"
 #include "ui/timer/timer_placement.h"
 

@@ -6,11 +6,11 @@
 #include "core/logging.h"
 #include "core/practice/practice_settings.h"
 #include "core/preferences.h"
+#include "practice/tick_source.h"
 #include "ui/timer/beat_display.h"
 #include "ui/timer/beat_flasher.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/metronome_group.h"
-#include "ui/timer/tick_source.h"
 #include "ui/timer/timer_owner.h"
 #include "ui/timer/volume_popup.h"
 

@@ -6,9 +6,9 @@
 #include "ui/timer/beat_flasher.h"
 
 #include "core/practice/practice_settings.h"
+#include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
-#include "timer_fakes.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -11,9 +11,9 @@
 #include "support/library_fixture.h"
 #include "support/modal_answer.h"
 #include "support/simulated_system.h"
+#include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
-#include "timer_fakes.h"
 
 #include <QApplication>
 #include <QProgressDialog>

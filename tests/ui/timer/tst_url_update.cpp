@@ -10,8 +10,8 @@
 
 #include "support/library_fixture.h"
 #include "support/modal_answer.h"
+#include "support/simulated_ticks.h"
 #include "support/widget_test_main.h"
-#include "timer_fakes.h"
 #include "timer_library.h"
 
 #include <QLineEdit>

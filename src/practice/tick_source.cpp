@@ -1,4 +1,4 @@
-#include "ui/timer/tick_source.h"
+#include "practice/tick_source.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "ui/practice/entry_launcher.h"
+#include "practice/entry_launcher.h"
 
 #include "core/database/store.h"
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/utils/default_apps.h"
 #include "core/utils/paths.h"
-#include "ui/practice/layout_restore.h"
+#include "practice/layout_restore.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "ui/practice/layout_restore.h"
+#include "practice/layout_restore.h"
 
 #include "core/database/window_records.h"
 #include "core/logging.h"

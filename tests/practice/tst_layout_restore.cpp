@@ -2,16 +2,15 @@
 // delays, window stability, Skip, the time limit, supersession, drift correction and how every
 // ending (also an error) closes the progress and runs the completion action.
 
-#include "ui/practice/layout_restore.h"
+#include "practice/layout_restore.h"
 
 #include "core/errors.h"
 #include "core/preferences.h"
 #include "window_management/app_identity_memory.h"
 
 #include "support/simulated_system.h"
+#include "support/simulated_ticks.h"
 #include "support/test_environment.h"
-#include "support/widget_test_main.h"
-#include "ui/timer/timer_fakes.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -396,5 +395,5 @@ void TestLayoutRestore::drift_is_reported()
                                       "completion Set"}));
 }
 
-KORVANE_WIDGET_TEST_MAIN(TestLayoutRestore)
+KORVANE_TEST_MAIN(TestLayoutRestore)
 #include "tst_layout_restore.moc"

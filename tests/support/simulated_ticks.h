@@ -2,8 +2,8 @@
 
 #include "audio/alarm_player.h"
 #include "core/utils/waiting.h"
+#include "practice/tick_source.h"
 #include "support/simulated_time.h"
-#include "ui/timer/tick_source.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-// Stand-ins for the timer window's time and sound, so that its tests never wait or play.
+// Stand-ins for the practice flow's time and sound, so that its tests never wait or play.
 namespace korvane::test {
 
 // Holds the one armed tick, and when it is due on the clock, until the test fires it.

@@ -1,4 +1,4 @@
-#include "ui/timer/practice_timer.h"
+#include "practice/practice_timer.h"
 
 #include "core/practice/practice_settings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/waiting.h"
-#include "ui/timer/tick_source.h"
+#include "practice/tick_source.h"
 #include "window_management/window_manager.h"
 
 #include <QObject>

@@ -2,11 +2,11 @@
 // ticks fired by hand, the expiry and its alarm, drift over an hour, and which durations the
 // window is told to store.
 
-#include "ui/timer/practice_timer.h"
+#include "practice/practice_timer.h"
 
+#include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
 #include "support/test_environment.h"
-#include "timer_fakes.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 
 #include "audio/alarm_player.h"
 #include "core/utils/waiting.h"
-#include "ui/timer/tick_source.h"
+#include "practice/tick_source.h"
 
 #include <QLatin1StringView>
 #include <QObject>
