@@ -2,13 +2,14 @@
 
 #include "core/database/store.h"
 #include "core/errors.h"
-#include "core/logging.h"
 #include "core/utils/default_apps.h"
 #include "core/utils/paths.h"
 #include "practice/layout_restore.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace korvane {
@@ -23,20 +24,21 @@ AppMapping to_app_mapping(const QVariantMap& map)
     return mapping;
 }
 
-QString file_name_of(const QString& path)
-{
-    return path.section(u'/', -1).section(u'\\', -1);
-}
-
 } // namespace
 
-EntryLauncher::EntryLauncher(Store& store, WindowManager& window_manager, Waiter& waiter,
-                             FileOpener opener)
+EntryLauncher::EntryLauncher(Store& store, WindowManager& window_manager, FileOpener opener)
     : store_(store)
     , wm_(window_manager)
-    , waiter_(waiter)
-    , opener_(std::move(opener))
+    , opener_(opener ? std::move(opener)
+                     : [](const QString& path, const std::optional<QString>& app) {
+                           return open_in_default_app(path, app);
+                       })
 {
+}
+
+QString EntryLauncher::file_name_of(const QString& path)
+{
+    return path.section(u'/', -1).section(u'\\', -1);
 }
 
 QString EntryLauncher::short_app_name(const QString& application)
@@ -44,26 +46,56 @@ QString EntryLauncher::short_app_name(const QString& application)
     return QFileInfo(application).isAbsolute() ? file_name_of(application) : application;
 }
 
-bool EntryLauncher::cleanup_previous(std::set<QString>& last_opened_apps, bool enabled)
+std::vector<PlannedFile> EntryLauncher::plan(const PlaylistItem& entry,
+                                             const AppMapping& app_mapping,
+                                             const QVariantMap& locked_apps,
+                                             const QVariantMap& app_restore_delays,
+                                             double same_app_default_delay_sec)
 {
-    if (!enabled || last_opened_apps.empty())
-        return false;
-    const QStringList apps(last_opened_apps.begin(), last_opened_apps.end());
-    last_opened_apps.clear();
+    QStringList paths;
+    if (entry.asset) {
+        paths << entry.asset->path;
+    } else if (entry.collection) {
+        for (const CollectionItem& member : store_.get_collection_items(entry.collection->id)) {
+            if (member.asset)
+                paths << member.asset->path;
+        }
+    }
+    paths.removeAll(QString());
+
+    const AppMapping locked = to_app_mapping(locked_apps);
+    std::vector<PlannedFile> files;
+    std::optional<QString> previous_app;
+    for (const QString& path : paths) {
+        PlannedFile file{path, std::nullopt, Seconds{0.0}};
+        if (!is_web_link(path))
+            file.app = get_default_app_for_file(path, app_mapping, locked);
+        if (file.app && previous_app && *file.app == *previous_app) {
+            // A stored delay is the user's text: anything but a sane number of seconds waits
+            // the default or the longest pause instead.
+            double delay =
+                app_restore_delay(app_restore_delays, {*file.app}, same_app_default_delay_sec);
+            if (!std::isfinite(delay) || delay < 0)
+                delay = same_app_default_delay_sec;
+            file.pause_before = Seconds{std::min(delay, MAX_SAME_APP_PAUSE.count())};
+        }
+        previous_app = file.app;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::optional<QString> EntryLauncher::open(const PlannedFile& file)
+{
+    if (!is_web_link(file.path) && !QFileInfo::exists(file.path))
+        return QStringLiteral("The file no longer exists: %1").arg(file.path);
     try {
-        const CleanupResult result = wm_.cleanup_previous_item(apps, CLEANUP_TIMEOUT);
-        // Left open on purpose (one may be asking to save changes); the user should know.
-        if (!result.still_running.isEmpty())
-            logging::console_print(QStringLiteral("[KVA] Still running after clean-up: %1")
-                                       .arg(result.still_running.join(QStringLiteral(", "))));
-        return true;
-    } catch (const NotImplementedError&) {
-        // No means to close other applications here: they stay open.
-        return false;
+        const OpenResult result = opener_(file.path, file.app);
+        if (result.success)
+            return std::nullopt;
+        return result.error.value_or(QStringLiteral("Unknown error"));
     } catch (const std::exception& error) {
-        logging::console_print(QStringLiteral("[KVA] Clean-up of the previous item failed: %1")
-                                   .arg(QString::fromUtf8(error.what())));
-        return true;
+        return QString::fromUtf8(error.what());
     }
 }
 
@@ -75,68 +107,14 @@ void EntryLauncher::minimize_browser_if_not_needed(const PlaylistItem& entry)
     }
 }
 
-std::optional<QString> EntryLauncher::_open_one(const QString& path,
-                                                const std::optional<QString>& app)
+std::shared_ptr<const LaunchBaseline> EntryLauncher::baseline()
 {
     try {
-        const OpenResult result = opener_(path, app);
-        if (result.success)
-            return std::nullopt;
-        return result.error.value_or(QStringLiteral("Unknown error"));
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-OpenedEntry EntryLauncher::open(const PlaylistItem& entry, const AppMapping& app_mapping,
-                                const QVariantMap& locked_apps,
-                                const QVariantMap& app_restore_delays,
-                                double same_app_default_delay_sec)
-{
-    OpenedEntry opened;
-    QStringList paths;
-    if (entry.asset) {
-        if (entry.asset->path.isEmpty())
-            return opened;
-        paths << entry.asset->path;
-    } else if (entry.collection) {
-        for (const CollectionItem& member : store_.get_collection_items(entry.collection->id)) {
-            if (member.asset && !member.asset->path.isEmpty())
-                paths << member.asset->path;
-        }
-    } else {
-        return opened;
-    }
-    opened.is_entry_with_files = true;
-    try {
-        opened.baseline = wm_.snapshot_before_launch();
+        return wm_.snapshot_before_launch();
     } catch (const NotImplementedError&) {
         // Without a baseline, applications are recognised by name alone.
+        return nullptr;
     }
-
-    const AppMapping locked = to_app_mapping(locked_apps);
-    std::optional<QString> previous_app;
-    for (const QString& path : paths) {
-        std::optional<QString> app;
-        if (!is_web_link(path))
-            app = get_default_app_for_file(path, app_mapping, locked);
-        if (app && previous_app && *app == *previous_app) {
-            const double delay =
-                app_restore_delay(app_restore_delays, {*app}, same_app_default_delay_sec);
-            waiter_.wait(Seconds(static_cast<int>(delay * 1000) / 1000.0));
-        }
-        const std::optional<QString> error = _open_one(path, app);
-        if (error) {
-            opened.failures << QStringLiteral("• %1: %2").arg(file_name_of(path), *error);
-            if (!opened.first_error)
-                opened.first_error = error;
-            continue;
-        }
-        previous_app = app;
-        if (app)
-            opened.apps.insert(short_app_name(*app));
-    }
-    return opened;
 }
 
 std::optional<WindowSnapshot> EntryLauncher::saved_layout(const PlaylistItem& entry)

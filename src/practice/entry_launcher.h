@@ -3,7 +3,6 @@
 #include "core/database/records.h"
 #include "core/utils/app_tables.h"
 #include "core/utils/open_item.h"
-#include "core/utils/waiting.h"
 #include "window_management/window_manager.h"
 
 #include <QString>
@@ -13,7 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace korvane {
 
@@ -23,49 +22,49 @@ class Store;
 // default, tests record instead.
 using FileOpener = std::function<OpenResult(const QString&, const std::optional<QString>&)>;
 
-// What opening an entry's files brought.
-struct OpenedEntry {
-    std::set<QString> apps; // applications of the files that opened, by name without path
-    // One line "• {file name}: {error}" per file that did not open, and the first error.
-    QStringList failures;
-    std::optional<QString> first_error;
-    std::shared_ptr<const LaunchBaseline> baseline;
-    bool is_entry_with_files = false;
+// One file of an entry, with the application it opens in (none: the system's default) and how
+// long to wait before opening it (the same application took the previous file).
+struct PlannedFile {
+    QString path;
+    std::optional<QString> app;
+    Seconds pause_before{0.0};
 };
 
-// The steps of a practice run that reach outside the program: putting away the previous
-// entry's applications, hiding the browser, opening the entry's files and finding its saved
-// layout. It shows nothing; the practice window turns the results into boxes.
+// The steps of opening an entry that reach outside the program: hiding the browser, the
+// baseline of windows, opening one file, finding the saved layout. Each returns at once; the
+// practice launch spaces them out on the event loop. It shows nothing.
 class EntryLauncher {
 public:
-    EntryLauncher(Store& store, WindowManager& window_manager, Waiter& waiter, FileOpener opener);
+    // The longest pause between two files of one application that a stored delay may ask for.
+    static constexpr Seconds MAX_SAME_APP_PAUSE{30.0};
 
-    // Closes the applications the previous entry opened (when clean-up is enabled) and forgets
-    // them either way. True when a clean-up ran. Where the manager cannot close applications the
-    // set is only forgotten.
-    bool cleanup_previous(std::set<QString>& last_opened_apps, bool enabled);
+    EntryLauncher(Store& store, WindowManager& window_manager, FileOpener opener);
+
+    // The asset's file or every member file of the collection, in collection order; a file of
+    // the same application as the one before waits for that application's delay, so that it
+    // can take the second. No files for an entry whose asset or collection is gone.
+    std::vector<PlannedFile> plan(const PlaylistItem& entry, const AppMapping& app_mapping,
+                                  const QVariantMap& locked_apps,
+                                  const QVariantMap& app_restore_delays,
+                                  double same_app_default_delay_sec);
+    // Opens one file; the reason when it did not open. A file that no longer exists is not
+    // handed to any application, and a launcher that cannot start is a failure like any other.
+    std::optional<QString> open(const PlannedFile& file);
+
     // Errors are of no consequence: a browser left in view is harmless.
     void minimize_browser_if_not_needed(const PlaylistItem& entry);
-
-    // Opens the asset's file or every member file of the collection, in collection order. A
-    // collection waits between two files of the same application, so that it can take the
-    // second. A launcher that cannot start is a failed open like any other.
-    OpenedEntry open(const PlaylistItem& entry, const AppMapping& app_mapping,
-                     const QVariantMap& locked_apps, const QVariantMap& app_restore_delays,
-                     double same_app_default_delay_sec);
-
+    // The windows before the launch, or none where the platform has no use for them.
+    std::shared_ptr<const LaunchBaseline> baseline();
     // The entry's saved "default" layout, when the program may move windows and there is one.
     std::optional<WindowSnapshot> saved_layout(const PlaylistItem& entry);
 
     // The application name an entry's file is opened with, without its path.
     static QString short_app_name(const QString& application);
+    static QString file_name_of(const QString& path);
 
 private:
-    std::optional<QString> _open_one(const QString& path, const std::optional<QString>& app);
-
     Store& store_;
     WindowManager& wm_;
-    Waiter& waiter_;
     FileOpener opener_;
 };
 

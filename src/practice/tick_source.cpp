@@ -27,4 +27,9 @@ void QTimerTickSource::disarm()
     tick_ = nullptr;
 }
 
+std::unique_ptr<TickSource> make_ticks(const TickSourceFactory& factory)
+{
+    return factory ? factory() : std::make_unique<QTimerTickSource>();
+}
+
 } // namespace korvane

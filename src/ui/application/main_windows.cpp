@@ -2,6 +2,7 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice/practice_session.h"
 #include "ui/library/library_window.h"
 #include "ui/library/tag_filter.h"
 #include "ui/practice/practice_window.h"
@@ -19,9 +20,11 @@ MainWindows::MainWindows(Store& store, WindowManager& window_manager, StartupSte
 {
     if (prefs::read(prefs::MINIMIZE_ON_LAUNCH) && steps_.minimize_other_windows)
         steps_.minimize_other_windows();
+    session_ = std::make_unique<PracticeSession>(store_, window_manager);
     library_ = std::make_unique<LibraryWindow>(store_);
-    practice_ = std::make_unique<PracticeWindow>(store_, window_manager);
-    library_->set_practice_window(practice_.get());
+    practice_ = std::make_unique<PracticeWindow>(*session_);
+    library_->set_practice_session(session_.get());
+    library_->set_program_closer([this] { practice_->close(); });
     practice_->set_library_link(library_.get());
 
     SettingsHooks hooks = desktop_settings_hooks();

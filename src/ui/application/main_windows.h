@@ -9,6 +9,7 @@ class QWidget;
 namespace korvane {
 
 class LibraryWindow;
+class PracticeSession;
 class PracticeWindow;
 class Store;
 class WindowManager;
@@ -41,10 +42,13 @@ public:
 
     LibraryWindow& library() { return *library_; }
     PracticeWindow& practice() { return *practice_; }
+    PracticeSession& session() { return *session_; }
 
 private:
     Store& store_;
     StartupSteps steps_;
+    // Declared first so that it outlives the windows that show it.
+    std::unique_ptr<PracticeSession> session_;
     std::unique_ptr<LibraryWindow> library_;
     std::unique_ptr<PracticeWindow> practice_;
 };

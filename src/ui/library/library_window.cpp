@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "core/utils/default_apps.h"
 #include "core/utils/paths.h"
+#include "practice/practice_session.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
 #include "ui/library/asset_table_view.h"
@@ -20,7 +21,6 @@
 #include "ui/models/collection_items_model.h"
 #include "ui/models/playlist_items_model.h"
 #include "ui/models/playlist_list_model.h"
-#include "ui/practice/practice_window.h"
 #include "ui/screen/screen_geometry.h"
 #include "ui/style/style.h"
 
@@ -560,18 +560,18 @@ void LibraryWindow::edit_selected_items()
 
 std::optional<QString> LibraryWindow::_app_for_path(const QString& path) const
 {
-    if (!practice_window_)
+    if (!session_)
         return std::nullopt;
-    return get_default_app_for_file(path, practice_window_->app_mapping(),
-                                    to_app_mapping(practice_window_->locked_apps()));
+    return get_default_app_for_file(path, session_->app_mapping(),
+                                    to_app_mapping(session_->locked_apps()));
 }
 
 void LibraryWindow::_check_for_new_file_types()
 {
-    if (!practice_window_)
+    if (!session_)
         return;
     try {
-        const app_choices::NewFileTypes found = practice_window_->rescan_for_new_file_types();
+        const app_choices::NewFileTypes found = session_->rescan_for_new_file_types();
         if (found.count > 0) {
             show_status(QStringLiteral("Detected %1 new file type(s) - updated app mappings")
                             .arg(found.count),
@@ -659,8 +659,7 @@ void LibraryWindow::reload_playlist_items()
         return;
     pl_items_model_->set_playlist(current_playlist_id_);
     update_total_playlist_time();
-    if (practice_window_ && practice_window_->current_playlist_id() == current_playlist_id_)
-        practice_window_->refresh_current_playlist();
+    _refresh_practice_playlist(current_playlist_id_);
 }
 
 void LibraryWindow::on_add_selected_to_playlist()
@@ -694,8 +693,7 @@ void LibraryWindow::on_add_selected_to_playlist()
         if (!collection_ids.empty())
             store_.add_to_playlist(playlist->id, collection_ids, QStringLiteral("collection"));
         _load_playlist(*playlist);
-        if (practice_window_ && practice_window_->current_playlist_id() == playlist->id)
-            practice_window_->refresh_current_playlist();
+        _refresh_practice_playlist(playlist->id);
         show_status(QStringLiteral("Added %1 item(s) to playlist")
                         .arg(asset_ids.size() + collection_ids.size()),
                     3000);
@@ -779,12 +777,15 @@ void LibraryWindow::show_quick_start()
 
 void LibraryWindow::_return_to_practice()
 {
-    if (practice_window_) {
-        if (current_playlist_id_)
-            practice_window_->_load_playlist(*current_playlist_id_, true);
-        practice_window_->showNormal();
-        practice_window_->raise();
-        practice_window_->activateWindow();
+    if (session_) {
+        try {
+            if (current_playlist_id_)
+                session_->load_playlist(*current_playlist_id_, session_->current_entry_id());
+        } catch (const std::exception& error) {
+            show_error_box(this, QStringLiteral("Error Loading Playlist"),
+                           QStringLiteral("The playlist could not be loaded:"), error_text(error));
+        }
+        session_->show_practice();
     }
     hide();
 }
@@ -830,8 +831,8 @@ void LibraryWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     // Closing the library closes the program; the practice window's own close saves its state.
-    if (practice_window_)
-        practice_window_->close();
+    if (close_program_)
+        close_program_();
     else
         QCoreApplication::quit();
 }

@@ -36,7 +36,7 @@ class CollectionItemsView;
 class PlaylistItemsView;
 class PlaylistItemsModel;
 class PlaylistListModel;
-class PracticeWindow;
+class PracticeSession;
 class Store;
 class TagFilterWidget;
 class WelcomePanel;
@@ -72,7 +72,14 @@ public:
     ~LibraryWindow() override;
 
     // Links and seams set after construction.
-    void set_practice_window(PracticeWindow* practice) { practice_window_ = practice; }
+    // The practice session whose playlist follows what changes here, and whose application
+    // choices open files.
+    void set_practice_session(PracticeSession* session) { session_ = session; }
+    // What closing this window does; by default the program quits.
+    void set_program_closer(std::function<void()> close_program)
+    {
+        close_program_ = std::move(close_program);
+    }
     void set_file_chooser(FileChooser chooser) { choose_files_ = std::move(chooser); }
     void set_link_asker(LinkAsker asker) { ask_link_ = std::move(asker); }
     void set_import_review(ImportReview review) { review_import_ = std::move(review); }
@@ -203,6 +210,8 @@ private:
     // The practice window's sidebar follows a changed list of playlists; when its loaded
     // playlist is the one that changed, it loads it again (and drops it once it is gone).
     void _refresh_practice_playlists(std::optional<qint64> changed_playlist);
+    // The practice session reads its playlist again when it is the one that changed.
+    void _refresh_practice_playlist(std::optional<qint64> changed_playlist);
     bool _select_playlist_row(qint64 playlist_id);
 
     // Why opening a path failed.
@@ -217,7 +226,8 @@ private:
 
     Store& store_;
     std::unique_ptr<QSettings> settings_;
-    PracticeWindow* practice_window_ = nullptr;
+    PracticeSession* session_ = nullptr;
+    std::function<void()> close_program_;
     FileChooser choose_files_;
     LinkAsker ask_link_;
     ImportReview review_import_;

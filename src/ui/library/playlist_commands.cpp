@@ -6,13 +6,13 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/utils/paths.h"
+#include "practice/practice_session.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/library/collection_items_view.h"
 #include "ui/library/playlist_items_view.h"
 #include "ui/models/collection_items_model.h"
 #include "ui/models/playlist_items_model.h"
 #include "ui/models/playlist_list_model.h"
-#include "ui/practice/practice_window.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -70,8 +70,8 @@ void LibraryWindow::on_new_playlist()
     try {
         store_.create_playlist(*name);
         playlist_model_->refresh();
-        if (practice_window_)
-            practice_window_->_populate_playlists();
+        if (session_)
+            session_->playlists_edited();
         show_status(QStringLiteral("Created playlist '%1'").arg(*name), 3000);
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Creating Playlist"),
@@ -83,8 +83,8 @@ void LibraryWindow::on_new_playlist()
 
 void LibraryWindow::_on_playlists_reordered_library()
 {
-    if (practice_window_)
-        practice_window_->_populate_playlists();
+    if (session_)
+        session_->playlists_edited();
 }
 
 void LibraryWindow::show_playlist_context_menu(const QPoint& position)
@@ -251,11 +251,24 @@ void LibraryWindow::_clear_playlist_pane()
 
 void LibraryWindow::_refresh_practice_playlists(std::optional<qint64> changed_playlist)
 {
-    if (!practice_window_)
+    if (!session_)
         return;
-    practice_window_->_populate_playlists();
-    if (changed_playlist && practice_window_->current_playlist_id() == changed_playlist)
-        practice_window_->refresh_current_playlist();
+    session_->playlists_edited();
+    _refresh_practice_playlist(changed_playlist);
+}
+
+void LibraryWindow::_refresh_practice_playlist(std::optional<qint64> changed_playlist)
+{
+    if (!session_ || !changed_playlist || session_->playlist_id() != changed_playlist)
+        return;
+    // Not the user's command here: a failure is a console line, the practice window keeps what
+    // it shows.
+    try {
+        session_->reload_playlist();
+    } catch (const std::exception& error) {
+        logging::console_print(QStringLiteral("[KVA] Could not reload the practice playlist: %1")
+                                   .arg(error_text(error)));
+    }
 }
 
 bool LibraryWindow::_select_playlist_row(qint64 playlist_id)

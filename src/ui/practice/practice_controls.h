@@ -1,12 +1,6 @@
 #pragma once
 
-#include "audio/metronome_engine.h"
-#include "core/database/records.h"
-
 #include <QWidget>
-
-#include <memory>
-#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -16,45 +10,22 @@ class QSpinBox;
 
 namespace korvane {
 
-// The practice window's bottom row: the next run's duration and metronome settings, a metronome
-// of its own that plays them, its volume, and Save with the unsaved mark. It writes nothing to
-// the library; the window does that when it is told to.
+class PracticeSession;
+
+// The practice window's bottom row: the next run's duration and the session's metronome
+// (tempo, time signature, division, play, volume) with Save and the unsaved mark. It shows what
+// the session holds and hands every edit to it; Save is the window's, which reports failures.
 class PracticeControls : public QWidget {
     Q_OBJECT
 
 public:
-    // The row's values when no entry is selected.
-    static constexpr int INITIAL_DURATION = 5;
-    static constexpr int INITIAL_BPM = 120;
-    static constexpr int INITIAL_VOLUME = 80;
     static constexpr int SAVED_MARK_MS = 1500;
 
-    explicit PracticeControls(std::unique_ptr<MetronomeEngine> metronome,
-                              QWidget* parent = nullptr);
-    ~PracticeControls() override;
+    explicit PracticeControls(PracticeSession& session, QWidget* parent = nullptr);
 
-    // Values put in without the change handlers running; a text that a combo box does not offer
-    // leaves it as it is, and no minutes leave the Duration control alone.
-    void set_values(std::optional<int> minutes, int bpm, const QString& time_signature,
-                    const QString& subdivision);
-    // The entry's effective settings, and the unsaved mark cleared.
-    void fill_from(const PlaylistItem& entry);
-    // Tempo, time signature and subdivision back to what the entry has stored.
-    void revert_metronome_to(const PlaylistItem& entry);
-    void reset();
-
-    int minutes() const;
-    int bpm() const;
-    QString time_signature() const;
-    QString subdivision_key() const;
-
-    bool is_dirty() const { return dirty_; }
-    // "Saved ✓" for a moment, and the unsaved mark cleared.
+    bool is_dirty() const;
+    // "Saved ✓" for a moment.
     void show_saved();
-
-    bool metronome_running() const { return metro_running_; }
-    void start_metronome();
-    void stop_metronome();
 
     QSpinBox* spin_minutes() const { return spin_minutes_; }
     QSpinBox* spin_bpm() const { return spin_bpm_; }
@@ -65,8 +36,6 @@ public:
     QPushButton* save_button() const { return save_button_; }
 
 signals:
-    // The Duration control changed (by the user, or through set_duration on the window).
-    void duration_changed(int minutes);
     void save_requested();
     // Something the status bar should say.
     void message(const QString& text);
@@ -74,16 +43,12 @@ signals:
 private:
     QWidget* _build_timer_box();
     QWidget* _build_metronome_box();
-    void _set_dirty(bool dirty);
-    void _on_bpm_changed(int bpm);
-    void _on_subdivision_changed(const QString& label);
-    void _on_time_signature_changed(const QString& text);
-    void _on_volume_changed(int value);
+    void _show_settings();
+    void _show_running(bool running);
+    void _show_volume(int percent);
+    void _toggle_metronome();
 
-    std::unique_ptr<MetronomeEngine> metro_engine_;
-    bool metro_running_ = false;
-    bool dirty_ = false;
-
+    PracticeSession& session_;
     QSpinBox* spin_minutes_ = nullptr;
     QSpinBox* spin_bpm_ = nullptr;
     QComboBox* combo_time_signature_ = nullptr;

@@ -3,10 +3,9 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/practice/effective_settings.h"
+#include "practice/practice_session.h"
 #include "ui/models/library_tooltips.h"
-#include "ui/models/playlist_items_model.h"
 #include "ui/models/standard_icons.h"
-#include "ui/practice/practice_model_owner.h"
 
 #include <QStringList>
 
@@ -28,50 +27,40 @@ std::optional<int> whole_number(const QVariant& value)
 
 } // namespace
 
-PracticePlaylistModel::PracticePlaylistModel(Store& store, PracticeModelOwner* owner,
-                                             QObject* parent)
+PracticePlaylistModel::PracticePlaylistModel(PracticeSession& session, QObject* parent)
     : QAbstractTableModel(parent)
-    , store_(store)
-    , owner_(owner)
-    , entries_(new PlaylistItemsModel(store, std::nullopt, this))
+    , session_(session)
 {
-}
-
-void PracticePlaylistModel::set_playlist(std::optional<qint64> playlist_id)
-{
-    beginResetModel();
-    playlist_id_ = playlist_id;
-    try {
-        entries_->set_playlist(playlist_id);
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
-}
-
-void PracticePlaylistModel::refresh()
-{
-    if (!playlist_id_)
-        return;
-    beginResetModel();
-    try {
-        entries_->refresh();
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
+    connect(&session_, &PracticeSession::entries_about_to_reset, this,
+            &PracticePlaylistModel::beginResetModel);
+    connect(&session_, &PracticeSession::entries_reset, this,
+            &PracticePlaylistModel::endResetModel);
+    connect(&session_, &PracticeSession::entry_updated, this, [this](qint64 entry_id) {
+        if (const std::optional<int> row = row_of(entry_id))
+            emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
+    });
 }
 
 std::optional<PlaylistItem> PracticePlaylistModel::item_at(int row) const
 {
-    return entries_->item_at(row);
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    return items()[size_t(row)];
+}
+
+std::optional<int> PracticePlaylistModel::row_of(qint64 entry_id) const
+{
+    const std::vector<PlaylistItem>& entries = items();
+    for (size_t row = 0; row < entries.size(); ++row) {
+        if (entries[row].id == entry_id)
+            return int(row);
+    }
+    return std::nullopt;
 }
 
 const std::vector<PlaylistItem>& PracticePlaylistModel::items() const
 {
-    return entries_->items();
+    return session_.entries();
 }
 
 int PracticePlaylistModel::rowCount(const QModelIndex& parent) const
@@ -145,7 +134,7 @@ QString PracticePlaylistModel::_collection_tooltip(const Collection& collection)
 {
     QStringList blocks;
     try {
-        for (const CollectionItem& member : store_.get_collection_items(collection.id)) {
+        for (const CollectionItem& member : session_.store().get_collection_items(collection.id)) {
             if (member.asset)
                 blocks << QStringLiteral("%1\n  %2").arg(member.asset->name, member.asset->path);
         }
@@ -175,7 +164,8 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
         return false;
     const std::optional<int> number = whole_number(value);
     if (!number) {
-        _warn(QStringLiteral("Invalid Input"), QStringLiteral("Please enter a valid number."));
+        emit warning(QStringLiteral("Invalid Input"),
+                     QStringLiteral("Please enter a valid number."));
         return false;
     }
     // An edit the user made: a failed save is reported to the window, never thrown through Qt.
@@ -183,7 +173,7 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
     try {
         return minutes ? _set_minutes(index, *number) : _set_bpm(index, *number);
     } catch (const std::exception& error) {
-        _warn(
+        emit warning(
             minutes ? QStringLiteral("Error Saving Time") : QStringLiteral("Error Saving BPM"),
             QStringLiteral("Could not save the change:\n%1").arg(QString::fromUtf8(error.what())));
         return false;
@@ -193,48 +183,26 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
 bool PracticePlaylistModel::_set_minutes(const QModelIndex& index, int minutes)
 {
     if (minutes < ENTRY_MINUTES_MIN || minutes > ENTRY_MINUTES_MAX) {
-        _warn(QStringLiteral("Invalid Time"),
-              QStringLiteral("Time must be between 1 and 180 minutes."));
+        emit warning(QStringLiteral("Invalid Time"),
+                     QStringLiteral("Time must be between %1 and %2 minutes.")
+                         .arg(ENTRY_MINUTES_MIN)
+                         .arg(ENTRY_MINUTES_MAX));
         return false;
     }
-    const qint64 entry_id = items()[index.row()].id;
-    store_.update_playlist_item_time(entry_id, minutes);
-    // Keep the cell in step with what was stored; the listing is not read again here.
-    entries_->update_item_practice_time(index.row(), minutes);
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-
-    if (owner_) {
-        // The Duration control clamps to its range and, when it changes, stores its own value.
-        if (owner_->current_entry_id() == entry_id)
-            owner_->set_duration_control(minutes);
-        owner_->update_total_time();
-    }
+    session_.store_entry_minutes(items()[size_t(index.row())].id, minutes);
     return true;
 }
 
 bool PracticePlaylistModel::_set_bpm(const QModelIndex& index, int bpm)
 {
     if (bpm < ENGINE_BPM_MIN || bpm > ENGINE_BPM_MAX) {
-        _warn(QStringLiteral("Invalid BPM"), QStringLiteral("BPM must be between 20 and 300."));
+        emit warning(QStringLiteral("Invalid BPM"), QStringLiteral("BPM must be between %1 and %2.")
+                                                        .arg(ENGINE_BPM_MIN)
+                                                        .arg(ENGINE_BPM_MAX));
         return false;
     }
-    const PlaylistItem entry = items()[index.row()];
-    const QString subdivision = entry.settings.subdivision.value_or(QString());
-    save_entry_metronome(store_, entry, bpm,
-                         subdivision.isEmpty() ? QString(DEFAULT_SUBDIVISION) : subdivision);
-    // Every entry of the same asset or collection shows the new tempo.
-    refresh();
-    if (owner_ && owner_->current_entry_id() == entry.id)
-        owner_->set_bpm_control(bpm);
+    session_.store_entry_tempo(items()[size_t(index.row())].id, bpm);
     return true;
-}
-
-void PracticePlaylistModel::_warn(const QString& title, const QString& text)
-{
-    if (owner_)
-        owner_->show_warning(title, text);
-    else
-        logging::console_print(QStringLiteral("[KVA] %1: %2").arg(title, text));
 }
 
 } // namespace korvane

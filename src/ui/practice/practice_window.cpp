@@ -1,20 +1,17 @@
 #include "ui/practice/practice_window.h"
-#include "ui/settings/default_apps_flow.h"
 
-#include "audio/portaudio_alarm_player.h"
 #include "core/database/store.h"
 #include "core/logging.h"
-#include "core/practice/effective_settings.h"
 #include "core/preferences.h"
-#include "core/utils/default_apps.h"
+#include "practice/practice_session.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
 #include "ui/practice/library_link.h"
 #include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/session_timer_owner.h"
 #include "ui/screen/screen_geometry.h"
+#include "ui/settings/default_apps_flow.h"
 #include "ui/style/style.h"
-#include "window_management/desktop_window_manager.h"
-#include "window_management/window_helpers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -55,25 +53,13 @@ QString error_text(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The name an entry goes by: its asset's, else its collection's.
-std::optional<QString> entry_name(const PlaylistItem& entry)
-{
-    if (entry.asset)
-        return entry.asset->name;
-    if (entry.collection)
-        return entry.collection->name;
-    return std::nullopt;
-}
-
 } // namespace
 
-PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
-                               std::unique_ptr<MetronomeEngine> metronome, QWidget* parent)
+PracticeWindow::PracticeWindow(PracticeSession& session, QWidget* parent)
     : QMainWindow(parent)
-    , store_(store)
-    , wm_(window_manager)
+    , session_(session)
+    , timer_owner_(std::make_unique<SessionTimerOwner>(session))
     , settings_(prefs::open_scope(prefs::scope::PRACTICE_WINDOW))
-    , identities_(store)
 {
     setWindowTitle(QStringLiteral("Korvane - Practice Session"));
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -88,37 +74,19 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager& window_manager,
     splitter_->addWidget(_build_notes_pane());
     splitter_->setSizes({200, 480, 320});
     layout->addWidget(splitter_, 2);
-    controls_ = new PracticeControls(
-        metronome ? std::move(metronome) : std::make_unique<MetronomeEngine>(44100, 4), central);
+    controls_ = new PracticeControls(session_, central);
     layout->addWidget(controls_, 0);
     setCentralWidget(central);
     _connect_controls();
-
-    locked_apps_ = prefs::load_locked_apps(*settings_);
-    app_restore_delays_ = prefs::load_restore_settings(*settings_);
-    if (auto* desktop = dynamic_cast<DesktopWindowManager*>(&wm_)) {
-        // The manager opens collections itself and has no library of its own.
-        desktop->set_collection_paths([&store](qint64 collection_id) {
-            QStringList paths;
-            for (const CollectionItem& member : store.get_collection_items(collection_id)) {
-                if (member.asset)
-                    paths << member.asset->path;
-            }
-            return paths;
-        });
-    }
-    try {
-        app_mapping_ = scan_library_for_apps(store_);
-    } catch (const std::exception& error) {
-        logging::console_print(QStringLiteral("[KVA] Could not scan the library for file types: %1")
-                                   .arg(error_text(error)));
-    }
+    _connect_session();
     _load_last_playlist();
 }
 
 PracticeWindow::~PracticeWindow()
 {
     _save_pending_notes(NotesFailure::Log);
+    // The timer goes first: it shows the session's count and metronome.
+    timer_dialog_.reset();
 }
 
 void PracticeWindow::_build_menus_and_toolbar()
@@ -180,7 +148,7 @@ QWidget* PracticeWindow::_build_items_pane()
 {
     auto* box = new QGroupBox(QStringLiteral("Playlist Items"));
     auto* layout = new QVBoxLayout(box);
-    pl_items_model_ = new PracticePlaylistModel(store_, this, this);
+    pl_items_model_ = new PracticePlaylistModel(session_, this);
     pl_items_view_ = new QTableView(box);
     pl_items_view_->setAccessibleName(QStringLiteral("Playlist Items"));
     pl_items_view_->setModel(pl_items_model_);
@@ -227,11 +195,17 @@ void PracticeWindow::_connect_controls()
             &PracticeWindow::_on_playlists_reordered);
     connect(pl_items_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &PracticeWindow::_on_entry_row_changed);
-    // A fresh listing drops the view's selection; the selected entry stays selected.
-    connect(pl_items_model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (current_playlist_item_id_)
-            _select_entry_if_listed(*current_playlist_item_id_);
-    });
+    // A fresh listing drops the view's selection; the current entry stays selected.
+    connect(pl_items_model_, &QAbstractItemModel::modelReset, this,
+            &PracticeWindow::_show_current_entry);
+    connect(pl_items_model_, &QAbstractItemModel::modelReset, this,
+            &PracticeWindow::_update_total_time);
+    connect(pl_items_model_, &QAbstractItemModel::dataChanged, this,
+            &PracticeWindow::_update_total_time);
+    connect(pl_items_model_, &PracticePlaylistModel::warning, this,
+            [this](const QString& title, const QString& text) {
+                QMessageBox::warning(this, title, text);
+            });
     connect(pl_items_view_, &QTableView::doubleClicked, this,
             &PracticeWindow::_on_entry_double_clicked);
     connect(pl_items_view_, &QWidget::customContextMenuRequested, this,
@@ -241,12 +215,39 @@ void PracticeWindow::_connect_controls()
     notes_save_timer_->setSingleShot(true);
     notes_save_timer_->setInterval(NOTES_SAVE_DELAY_MS);
     connect(notes_save_timer_, &QTimer::timeout, this, [this] { _save_pending_notes(); });
-    connect(controls_, &PracticeControls::duration_changed, this,
-            &PracticeWindow::_on_duration_changed);
     connect(controls_, &PracticeControls::save_requested, this,
             &PracticeWindow::_save_metronome_settings);
     connect(controls_, &PracticeControls::message, this,
             [this](const QString& text) { statusBar()->showMessage(text, STATUS_MESSAGE_MS); });
+}
+
+void PracticeWindow::_connect_session()
+{
+    connect(&session_, &PracticeSession::current_entry_changed, this,
+            &PracticeWindow::_show_current_entry);
+    connect(&session_, &PracticeSession::playlists_changed, this,
+            &PracticeWindow::_populate_playlists);
+    connect(&session_, &PracticeSession::launch_progress, this, &PracticeWindow::_show_progress);
+    connect(&session_, &PracticeSession::launch_progress_closed, this,
+            &PracticeWindow::_close_progress);
+    connect(&session_, &PracticeSession::open_failed, this,
+            &PracticeWindow::_ask_about_open_failure);
+    connect(&session_, &PracticeSession::apps_still_running, this,
+            &PracticeWindow::_tell_apps_still_running);
+    connect(&session_, &PracticeSession::timer_ready, this, &PracticeWindow::_show_timer);
+    connect(&session_, &PracticeSession::timer_discarded, this, &PracticeWindow::_discard_timer);
+    connect(&session_, &PracticeSession::autostart_due, this, &PracticeWindow::_autostart_timer);
+    connect(&session_, &PracticeSession::get_out_of_the_way, this, [this] {
+        if (!isMinimized())
+            showMinimized();
+    });
+    connect(&session_, &PracticeSession::come_back, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(&session_, &PracticeSession::status, this,
+            [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
 }
 
 void PracticeWindow::set_library_link(LibraryLink* library)
@@ -268,8 +269,8 @@ void PracticeWindow::_load_last_playlist()
     try {
         _populate_playlists();
         const int last = prefs::read(*settings_, prefs::LAST_PLAYLIST_ID);
-        if (last != 0 && store_.get_playlist(last))
-            _load_playlist(last);
+        if (last != 0)
+            session_.load_playlist(last);
     } catch (const std::exception& error) {
         logging::console_print(
             QStringLiteral("[KVA] Could not load the last playlist: %1").arg(error_text(error)));
@@ -282,7 +283,7 @@ void PracticeWindow::_populate_playlists()
     playlists_list_->clear();
     std::vector<Playlist> playlists;
     try {
-        playlists = store_.list_playlists();
+        playlists = session_.store().list_playlists();
     } catch (const std::exception& error) {
         logging::console_print(
             QStringLiteral("[KVA] Could not read the playlists: %1").arg(error_text(error)));
@@ -292,7 +293,7 @@ void PracticeWindow::_populate_playlists()
         auto* row = new QListWidgetItem(playlist.name, playlists_list_);
         row->setData(Qt::UserRole, playlist.id);
         row->setToolTip(playlist.name);
-        if (current_playlist_id_ == playlist.id)
+        if (session_.playlist_id() == playlist.id)
             playlists_list_->setCurrentItem(row);
     }
 }
@@ -303,8 +304,14 @@ void PracticeWindow::_on_playlist_row_changed(int row)
     if (!item)
         return;
     const qint64 id = item->data(Qt::UserRole).toLongLong();
-    if (id != 0 && current_playlist_id_ != id)
-        _load_playlist(id);
+    if (id == 0 || session_.playlist_id() == id)
+        return;
+    try {
+        session_.load_playlist(id);
+    } catch (const std::exception& error) {
+        show_error_box(this, QStringLiteral("Error Loading Playlist"),
+                       QStringLiteral("The playlist could not be loaded:"), error_text(error));
+    }
 }
 
 void PracticeWindow::_on_playlists_reordered()
@@ -313,7 +320,7 @@ void PracticeWindow::_on_playlists_reordered()
     for (int row = 0; row < playlists_list_->count(); ++row)
         ids.push_back(playlists_list_->item(row)->data(Qt::UserRole).toLongLong());
     try {
-        store_.reorder_playlists(ids);
+        session_.store().reorder_playlists(ids);
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Reordering Playlists"),
                        QStringLiteral("The new order could not be saved:"), error_text(error));
@@ -325,134 +332,42 @@ void PracticeWindow::_on_playlists_reordered()
         library_->refresh_playlists();
 }
 
-void PracticeWindow::_load_playlist(qint64 playlist_id, bool preserve_selection)
-{
-    const std::optional<qint64> remembered =
-        preserve_selection ? current_playlist_item_id_ : std::nullopt;
-    current_playlist_id_ = playlist_id;
-    try {
-        if (!store_.get_playlist(playlist_id))
-            return;
-        {
-            const QSignalBlocker blocker(playlists_list_);
-            for (int row = 0; row < playlists_list_->count(); ++row) {
-                if (playlists_list_->item(row)->data(Qt::UserRole).toLongLong() == playlist_id)
-                    playlists_list_->setCurrentRow(row);
-            }
-        }
-        pl_items_model_->set_playlist(playlist_id);
-        _update_total_time();
-        if (pl_items_model_->rowCount() == 0) {
-            // Nothing of the previous playlist may stay selected.
-            _clear_current_entry();
-            controls_->reset();
-        } else {
-            _select_entry(remembered);
-        }
-        prefs::write(*settings_, prefs::LAST_PLAYLIST_ID, playlist_id);
-    } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Loading Playlist"),
-                       QStringLiteral("The playlist could not be loaded:"), error_text(error));
-    }
-}
-
-void PracticeWindow::refresh_current_playlist()
-{
-    if (!current_playlist_id_)
-        return;
-    std::optional<Playlist> playlist;
-    try {
-        playlist = store_.get_playlist(*current_playlist_id_);
-    } catch (const std::exception& error) {
-        logging::console_print(
-            QStringLiteral("[KVA] Could not read the playlist: %1").arg(error_text(error)));
-        return;
-    }
-    if (playlist && !playlist->archived) {
-        _load_playlist(playlist->id);
-        return;
-    }
-    // Deleted or archived in the library window: none of its entries may stay to be practised.
-    current_playlist_id_.reset();
-    pl_items_model_->set_playlist(std::nullopt);
-    _update_total_time();
-    _clear_current_entry();
-    controls_->reset();
-}
-
 // --- Entries -----------------------------------------------------------------------------------
 
-void PracticeWindow::_select_row(int row)
+// The view follows the session's current entry; its signals stay quiet while it does.
+void PracticeWindow::_show_current_entry()
 {
-    const QModelIndex index = pl_items_model_->index(row, 0);
-    pl_items_view_->setCurrentIndex(index);
-    pl_items_view_->selectRow(row);
-}
-
-std::optional<int> PracticeWindow::_row_of(qint64 entry_id) const
-{
-    const auto& items = pl_items_model_->items();
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].id == entry_id)
-            return int(i);
+    {
+        const QSignalBlocker blocker(pl_items_view_->selectionModel());
+        const std::optional<qint64> current = session_.current_entry_id();
+        const std::optional<int> row = current ? pl_items_model_->row_of(*current) : std::nullopt;
+        if (row) {
+            pl_items_view_->setCurrentIndex(pl_items_model_->index(*row, 0));
+            pl_items_view_->selectRow(*row);
+        } else {
+            pl_items_view_->clearSelection();
+        }
     }
-    return std::nullopt;
-}
-
-void PracticeWindow::_select_entry_if_listed(qint64 entry_id)
-{
-    if (const std::optional<int> row = _row_of(entry_id))
-        _select_row(*row);
-}
-
-// Selects the row of that entry, or the first row when it is not listed.
-void PracticeWindow::_select_entry(std::optional<qint64> entry_id)
-{
-    const int row = entry_id ? _row_of(*entry_id).value_or(0) : 0;
-    if (row < pl_items_model_->rowCount())
-        _select_row(row);
-}
-
-std::optional<int> PracticeWindow::_row_of_current_entry() const
-{
-    if (current_playlist_item_id_) {
-        if (const std::optional<int> row = _row_of(*current_playlist_item_id_))
-            return row;
-    }
-    const QModelIndex current = pl_items_view_->currentIndex();
-    if (current.isValid())
-        return current.row();
-    return std::nullopt;
+    _load_notes();
 }
 
 void PracticeWindow::_on_entry_row_changed(const QModelIndex& current)
 {
-    if (!current.isValid())
-        return;
-    const std::optional<PlaylistItem> entry = pl_items_model_->item_at(current.row());
-    if (!entry)
-        return;
-    current_playlist_item_id_ = entry->id;
-    current_item_ = entry;
-    controls_->fill_from(*entry);
-    _load_notes();
-}
-
-void PracticeWindow::_clear_current_entry()
-{
-    current_playlist_item_id_.reset();
-    current_item_.reset();
-    _load_notes();
+    const std::optional<PlaylistItem> entry =
+        current.isValid() ? pl_items_model_->item_at(current.row()) : std::nullopt;
+    if (entry && entry->id != session_.current_entry_id())
+        session_.select_entry(entry->id);
 }
 
 void PracticeWindow::_on_entry_double_clicked(const QModelIndex& index)
 {
-    if (!index.isValid())
+    const std::optional<PlaylistItem> entry =
+        index.isValid() ? pl_items_model_->item_at(index.row()) : std::nullopt;
+    if (!entry)
         return;
-    if (current_item_ && controls_->is_dirty()) {
-        // Practice starts with what is stored, not with unsaved tempo changes.
-        controls_->revert_metronome_to(*current_item_);
-    }
+    session_.select_entry(entry->id);
+    // Practice starts with what is stored, not with unsaved tempo changes.
+    session_.revert_metronome();
     _on_start_practice_click();
 }
 
@@ -478,146 +393,24 @@ void PracticeWindow::_remove_entry(const PlaylistItem& entry)
                     QStringLiteral("Remove '%1' from this playlist?").arg(name)))
         return;
     try {
-        store_.delete_playlist_items({entry.id});
-        if (current_playlist_id_)
-            pl_items_model_->set_playlist(current_playlist_id_);
-        else
-            pl_items_model_->refresh();
-        _update_total_time();
-        if (current_playlist_item_id_ == entry.id)
-            _clear_current_entry();
-        else
-            _select_entry(current_playlist_item_id_);
+        session_.store().delete_playlist_items({entry.id});
+        session_.reload_playlist();
+        if (library_)
+            library_->refresh_playlists();
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Removing Item"),
                        QStringLiteral("An error occurred:"), error_text(error));
     }
 }
 
-void PracticeWindow::navigate_playlist_relative(int offset)
-{
-    const int count = pl_items_model_->rowCount();
-    if (!current_playlist_id_ || count == 0)
-        return;
-    const std::optional<int> current = _row_of_current_entry();
-    if (!current) {
-        if (offset > 0)
-            _select_row(0);
-        return;
-    }
-    const int target = *current + offset;
-    if (target < 0 || target >= count)
-        return;
-    _select_row(target);
-    QCoreApplication::processEvents();
-}
-
-std::optional<QString> PracticeWindow::get_playlist_item_name(int offset) const
-{
-    const std::optional<int> current = _row_of_current_entry();
-    if (!current)
-        return std::nullopt;
-    const std::optional<PlaylistItem> entry = pl_items_model_->item_at(*current + offset);
-    return entry ? entry_name(*entry) : std::nullopt;
-}
-
-std::optional<PlaylistItem> PracticeWindow::entry_beside(qint64 entry_id, int offset)
-{
-    const std::optional<int> row = _row_of(entry_id);
-    return row ? pl_items_model_->item_at(*row + offset) : std::nullopt;
-}
-
-bool PracticeWindow::select_entry(qint64 entry_id)
-{
-    const std::optional<int> row = _row_of(entry_id);
-    if (!row)
-        return false;
-    _select_row(*row);
-    QCoreApplication::processEvents();
-    return current_playlist_item_id_ == entry_id;
-}
-
-void PracticeWindow::launch_timer_later(std::unique_ptr<QProgressDialog> progress)
-{
-    // The asking timer is destroyed by the launch, so the launch waits until its slot returned;
-    // the progress box closes once the new timer is up.
-    QTimer::singleShot(0, this, [this, box = progress.release()] {
-        _launch_timer(prefs::read(*settings_, prefs::TIMER_AUTO_START_WITH_METRONOME),
-                      prefs::read(*settings_, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH), box);
-    });
-}
-
-void PracticeWindow::entry_asset_switched(const PlaylistItem& fresh)
-{
-    current_playlist_item_id_ = fresh.id;
-    current_item_ = fresh;
-    if (current_playlist_id_)
-        _load_playlist(*current_playlist_id_, true);
-    _select_entry(fresh.id);
-}
-
-std::optional<LayoutCaptureSources> PracticeWindow::layout_capture_sources()
-{
-    LayoutCaptureSources sources{&wm_, app_mapping_, {}, get_default_browser};
-    for (auto it = locked_apps_.cbegin(); it != locked_apps_.cend(); ++it)
-        sources.locked_apps[it.key()] = it.value().toString();
-    return sources;
-}
-
-TimerServices PracticeWindow::_timer_services()
-{
-    TimerServices services = make_timer_services_ ? make_timer_services_() : TimerServices();
-    services.owner = this;
-    if (!services.alarm) {
-        if (!alarm_)
-            alarm_ = make_alarm_player();
-        services.alarm = alarm_.get();
-    }
-    return services;
-}
-
-void PracticeWindow::replace_current_item(const PlaylistItem& item)
-{
-    if (current_playlist_item_id_ == item.id)
-        current_item_ = item;
-}
-
-void PracticeWindow::refresh_playlist_items()
-{
-    pl_items_model_->refresh();
-    _update_total_time();
-    _select_entry(current_playlist_item_id_);
-}
-
 void PracticeWindow::show_default_apps_dialog(QWidget* parent, const QStringList& new_extensions)
 {
-    app_choices::AppMaps maps{app_mapping_, locked_apps_, app_restore_delays_};
+    app_choices::AppMaps maps = session_.app_maps();
     run_default_apps_dialog(
-        parent, store_, *settings_, maps, choose_app_,
-        [this](const QString& text, int ms) { show_status(text, ms); }, new_extensions);
-    app_mapping_ = maps.scanned;
-    locked_apps_ = maps.locked;
-    app_restore_delays_ = maps.delays;
-}
-
-void PracticeWindow::show_status(const QString& text, int milliseconds)
-{
-    statusBar()->showMessage(text, milliseconds);
-}
-
-app_choices::NewFileTypes PracticeWindow::rescan_for_new_file_types()
-{
-    app_choices::AppMaps maps{app_mapping_, locked_apps_, app_restore_delays_};
-    const app_choices::NewFileTypes found = app_choices::rescan_for_new_file_types(store_, maps);
-    app_mapping_ = std::move(maps.scanned);
-    return found;
-}
-
-void PracticeWindow::return_from_timer()
-{
-    showNormal();
-    raise();
-    activateWindow();
+        parent, session_.store(), *settings_, maps, choose_app_,
+        [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); },
+        new_extensions);
+    session_.set_app_maps(maps);
 }
 
 // --- Notes and practice settings ---------------------------------------------------------------
@@ -626,19 +419,23 @@ void PracticeWindow::_load_notes()
 {
     _save_pending_notes();
     const QSignalBlocker blocker(notes_edit_);
-    if (!current_item_) {
+    const std::optional<PlaylistItem>& current = session_.current_entry();
+    shown_notes_.reset();
+    if (!current) {
         notes_edit_->clear();
         return;
     }
-    const PlaylistItem& entry = *current_item_;
+    const PlaylistItem& entry = *current;
     std::optional<QString> notes;
     try {
         // Read afresh: another playlist may have changed the notes of the same asset.
         if (entry.asset) {
-            if (const auto asset = store_.get_asset(entry.asset->id))
+            shown_notes_ = NotesOwner{true, entry.asset->id};
+            if (const auto asset = session_.store().get_asset(entry.asset->id))
                 notes = asset->notes;
         } else if (entry.collection) {
-            if (const auto collection = store_.get_collection(entry.collection->id))
+            shown_notes_ = NotesOwner{false, entry.collection->id};
+            if (const auto collection = session_.store().get_collection(entry.collection->id))
                 notes = collection->notes;
         }
     } catch (const std::exception& error) {
@@ -650,11 +447,10 @@ void PracticeWindow::_load_notes()
 
 void PracticeWindow::_on_notes_changed()
 {
-    if (!current_item_ || (!current_item_->asset && !current_item_->collection))
+    if (!shown_notes_)
         return;
     // Every keystroke would otherwise wait for the disk; the text is written once typing pauses.
-    pending_notes_ = current_item_->asset ? NotesOwner{true, current_item_->asset->id}
-                                          : NotesOwner{false, current_item_->collection->id};
+    pending_notes_ = shown_notes_;
     notes_save_timer_->start();
 }
 
@@ -667,9 +463,9 @@ void PracticeWindow::_save_pending_notes(NotesFailure on_failure)
     const QString text = notes_edit_->toPlainText();
     try {
         if (owner.is_asset)
-            store_.update_asset_notes(owner.id, text);
+            session_.store().update_asset_notes(owner.id, text);
         else
-            store_.update_collection_notes(owner.id, text);
+            session_.store().update_collection_notes(owner.id, text);
     } catch (const std::exception& error) {
         if (on_failure == NotesFailure::Log)
             logging::console_print(
@@ -680,65 +476,18 @@ void PracticeWindow::_save_pending_notes(NotesFailure on_failure)
     }
 }
 
-void PracticeWindow::_on_duration_changed(int minutes)
-{
-    if (!current_playlist_item_id_)
-        return;
-    const qint64 entry_id = *current_playlist_item_id_;
-    try {
-        store_.update_playlist_item_time(entry_id, minutes);
-        const QModelIndex current = pl_items_view_->currentIndex();
-        if (current.isValid()) {
-            const QModelIndex cell =
-                pl_items_model_->index(current.row(), PracticePlaylistModel::TimeColumn);
-            emit pl_items_model_->dataChanged(cell, cell, {Qt::DisplayRole});
-        }
-        // A fresh listing, so that the total counts the new time; selecting the entry again
-        // reloads every control from what is stored.
-        pl_items_model_->refresh();
-        _update_total_time();
-        _select_entry(entry_id);
-    } catch (const std::exception& error) {
-        show_error_box(this, QStringLiteral("Error Saving Time"),
-                       QStringLiteral("The practice time could not be saved:"), error_text(error));
-    }
-}
-
 void PracticeWindow::_update_total_time()
 {
     int total = 0;
-    for (const PlaylistItem& entry : pl_items_model_->items())
+    for (const PlaylistItem& entry : session_.entries())
         total += entry.settings.practice_time.value_or(0);
     total_time_label_->setText(QStringLiteral("Total Time: %1 min").arg(total));
 }
 
-void PracticeWindow::set_duration_control(int minutes)
-{
-    controls_->spin_minutes()->setValue(minutes);
-}
-
-void PracticeWindow::set_bpm_control(int bpm)
-{
-    controls_->spin_bpm()->setValue(bpm);
-}
-
-void PracticeWindow::show_warning(const QString& title, const QString& text)
-{
-    QMessageBox::warning(this, title, text);
-}
-
 void PracticeWindow::_save_metronome_settings()
 {
-    if (!current_item_)
-        return;
-    const PlaylistItem entry = *current_item_;
-    if (!entry.asset && !entry.collection)
-        return;
     try {
-        save_entry_metronome(store_, entry, controls_->bpm(), controls_->subdivision_key());
-        save_entry_time_signature(store_, entry, controls_->time_signature());
-        pl_items_model_->refresh();
-        _select_entry(entry.id);
+        session_.save_metronome();
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Saving Metronome Settings"),
                        QStringLiteral("The metronome settings could not be saved:"),
@@ -754,13 +503,14 @@ void PracticeWindow::_show_library()
 {
     if (!library_)
         return;
-    library_->show_library(current_playlist_id_);
+    library_->show_library(session_.playlist_id());
     showMinimized();
 }
 
 void PracticeWindow::_save_window_state()
 {
     _save_pending_notes();
+    session_.flush_edits();
     prefs::write(*settings_, prefs::PRACTICE_WINDOW_GEOMETRY, saveGeometry());
     prefs::write(*settings_, prefs::PRACTICE_SPLITTER_STATE, splitter_->saveState());
     settings_->sync();
@@ -792,9 +542,11 @@ void PracticeWindow::closeEvent(QCloseEvent* event)
     _save_window_state();
     if (timer_dialog_)
         timer_dialog_->close();
+    _close_progress();
     if (library_)
         library_->hide_library();
-    controls_->stop_metronome();
+    // Puts the last entry's applications away when clean-up is on.
+    session_.close();
     event->accept();
     QCoreApplication::quit();
 }

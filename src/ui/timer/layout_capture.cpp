@@ -149,14 +149,16 @@ void save_window_layout(QWidget* parent, Store& store, qint64 entry_id,
         progress = show_busy_progress(parent, QStringLiteral("Storing Window Layout"),
                                       QStringLiteral("Capturing window positions..."));
         std::vector<WindowRecord> windows = window_manager.capture_snapshot(running);
-        if (timer_geometry)
-            windows.push_back(make_compact_timer_record(*timer_geometry));
+        // The timer alone is no layout: it would be stored as one and restore nothing.
         if (windows.empty()) {
+            progress.reset();
             QMessageBox::warning(parent, QStringLiteral("No Windows Found"),
                                  QStringLiteral("Could not find any windows for the running "
                                                 "application(s)."));
             return;
         }
+        if (timer_geometry)
+            windows.push_back(make_compact_timer_record(*timer_geometry));
         store.save_window_snapshot(item->type, item->id,
                                    to_stored_json(window_records_to_json(windows)), LAYOUT_NAME);
         progress.reset();

@@ -73,15 +73,18 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     , playlist_item_id_(playlist_item_id)
 {
     const TimerMode mode = timer_mode_from_text(timer_mode);
-    if (services.clock)
-        timer_ = std::make_unique<PracticeTimer>(minutes, mode, services.alarm, *services.clock,
-                                                 std::move(services.ticks));
-    else
-        timer_ = std::make_unique<PracticeTimer>(minutes, mode, services.alarm);
+    if (!services.count) {
+        own_timer_ =
+            services.clock
+                ? std::make_unique<PracticeTimer>(minutes, mode, services.alarm, *services.clock,
+                                                  std::move(services.ticks))
+                : std::make_unique<PracticeTimer>(minutes, mode, services.alarm);
+    }
+    timer_ = services.count ? services.count : own_timer_.get();
     metronome_ = std::make_unique<TimerMetronome>(
-        TimerMetronome::Setup{std::move(services.metronome), std::move(services.metronome_ticks),
-                              services.alarm, owner_, playlist_item_id_, bpm, subdivision,
-                              time_signature},
+        TimerMetronome::Setup{services.metronome_state, std::move(services.metronome),
+                              std::move(services.metronome_ticks), services.alarm, owner_,
+                              playlist_item_id_, bpm, subdivision, time_signature},
         *this);
 
     setWindowTitle(QStringLiteral("Practice Timer — ") + asset_name_);
@@ -104,11 +107,10 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     drag_ = new CompactDrag(*this);
     connect(drag_, &CompactDrag::ended, this, [this] { placement_->save(_form()); });
 
-    connect(timer_.get(), &PracticeTimer::display_changed, this, &TimerDialog::_show_time);
-    connect(timer_.get(), &PracticeTimer::running_changed, this,
-            &TimerDialog::_update_timer_button_icon);
+    connect(timer_, &PracticeTimer::display_changed, this, &TimerDialog::_show_time);
+    connect(timer_, &PracticeTimer::running_changed, this, &TimerDialog::_update_timer_button_icon);
     // Whatever ends the count (pause, stop, expiry, a mode switch) silences the metronome too.
-    connect(timer_.get(), &PracticeTimer::running_changed, metronome_.get(), [this](bool running) {
+    connect(timer_, &PracticeTimer::running_changed, metronome_.get(), [this](bool running) {
         if (!running)
             metronome_->stop();
     });
@@ -141,7 +143,7 @@ void TimerDialog::_build_expanded()
     spin_minutes_->setValue(timer_->control_minutes());
     spin_minutes_->setAccessibleName(QStringLiteral("Duration in minutes"));
     duration_label->setBuddy(spin_minutes_);
-    connect(spin_minutes_, &QSpinBox::valueChanged, timer_.get(), &PracticeTimer::choose_minutes);
+    connect(spin_minutes_, &QSpinBox::valueChanged, timer_, &PracticeTimer::choose_minutes);
     duration_row->addWidget(duration_label);
     duration_row->addWidget(spin_minutes_);
     layout->addLayout(duration_row);
@@ -397,8 +399,7 @@ void TimerDialog::_apply_chosen_duration()
     if (!minutes || !playlist_item_id_ || !owner_)
         return;
     try {
-        owner_->store().update_playlist_item_time(*playlist_item_id_, *minutes);
-        owner_->refresh_playlist_items();
+        owner_->store_entry_minutes(*playlist_item_id_, *minutes);
         owner_->show_status(QStringLiteral("Updated timer to %1 min").arg(*minutes),
                             STATUS_MILLISECONDS);
     } catch (const std::exception& error) {
@@ -523,7 +524,7 @@ void TimerDialog::_save_duration_to_db(int minutes)
     if (!playlist_item_id_ || !owner_)
         return;
     try {
-        owner_->store().update_playlist_item_practice_time(*playlist_item_id_, minutes);
+        owner_->store_entry_minutes(*playlist_item_id_, minutes);
         logging::console_print(QStringLiteral("Saved duration %1 min for playlist item %2")
                                    .arg(minutes)
                                    .arg(*playlist_item_id_));
@@ -563,10 +564,23 @@ void TimerDialog::_switch_to_compact()
 
     show();
     raise();
-    activateWindow();
+    if (takes_focus_) {
+        activateWindow();
+        setFocus();
+    }
     if (!was_compact)
         placement_->schedule_restore(TimerForm::Compact);
-    setFocus();
+}
+
+void TimerDialog::show_compact_in_background()
+{
+    // The application that was just opened keeps the keyboard (a viewer's page-turn keys); the
+    // timer takes it when the pointer comes over it.
+    takes_focus_ = false;
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    _switch_to_compact();
+    takes_focus_ = true;
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void TimerDialog::_switch_to_expanded()
@@ -630,7 +644,8 @@ void TimerDialog::showEvent(QShowEvent* event)
     if (is_compact_)
         _update_navigation_tooltips();
     raise();
-    activateWindow();
+    if (takes_focus_)
+        activateWindow();
 }
 
 void TimerDialog::moveEvent(QMoveEvent* event)

@@ -22,13 +22,18 @@ namespace korvane {
 class ClickableLabel;
 class CompactDrag;
 class HoverButton;
+class PracticeMetronome;
 class ScrollingLabel;
 class TimerOwner;
 
-// What the timer window counts and plays with and where it stores what the user changes. Without a
-// clock and ticks it counts with the steady clock; without an owner nothing is stored.
+// What the timer window counts and plays with and where it stores what the user changes. The
+// practice session lends its count and metronome, which outlive the window; without them the
+// window keeps its own, counting with `clock` and `ticks` (the steady clock without a clock).
+// Without an owner nothing is stored.
 struct TimerServices {
     TimerOwner* owner = nullptr;
+    PracticeTimer* count = nullptr;
+    PracticeMetronome* metronome_state = nullptr;
     AlarmPlayer* alarm = nullptr;
     const Clock* clock = nullptr;
     std::unique_ptr<TickSource> ticks;          // used only with `clock`
@@ -77,6 +82,8 @@ public:
     void reset_timer();
     void _switch_timer_mode(TimerMode mode);
     void _switch_to_compact();
+    // The compact form, shown without taking the keyboard from the application in front.
+    void show_compact_in_background();
     // Leaves the timer for the playlist: stops the count and closes.
     void _switch_to_expanded();
     void _edit_duration_inline();
@@ -133,13 +140,15 @@ private:
     void _refocus_later();
 
     TimerOwner* owner_;
-    std::unique_ptr<PracticeTimer> timer_;
+    std::unique_ptr<PracticeTimer> own_timer_;
+    PracticeTimer* timer_;
     QString asset_name_;
     std::optional<qint64> playlist_item_id_;
     std::unique_ptr<TimerMetronome> metronome_;
     bool metronome_enabled_ = false;
     bool is_compact_ = false;
     bool position_restored_ = false;
+    bool takes_focus_ = true;
     std::unique_ptr<TimerPlacement> placement_;
     CompactDrag* drag_ = nullptr;
 

@@ -5,7 +5,6 @@
 
 #include "core/database/store.h"
 #include "core/logging.h"
-#include "ui/timer/busy_progress.h"
 #include "ui/timer/layout_capture.h"
 #include "ui/timer/scrolling_label.h"
 #include "ui/timer/timer_owner.h"
@@ -82,17 +81,9 @@ void TimerDialog::_navigate(int offset)
         return;
     }
     stop_timer();
-    owner_->minimize_for_timer();
-    if (!owner_->select_entry(target->id))
-        return;
-    const QString name = entry_display_name(*target);
-    const QString text =
-        QStringLiteral("Preparing your practice session…\n\n") +
-        (owner_->has_open_practice_apps()
-             ? QStringLiteral("Closing the previous item — ‘%1’ is up next.").arg(name)
-             : QStringLiteral("Opening ‘%1’…").arg(name));
     close();
-    owner_->launch_timer_later(show_busy_progress(nullptr, QStringLiteral("Korvane"), text));
+    // Last: the launch puts this timer away.
+    owner_->move_to_entry(target->id);
 }
 
 void TimerDialog::_show_window_layout_menu(const QPoint& pos)
@@ -216,25 +207,12 @@ void TimerDialog::_on_url_entered(const Asset& asset, const QString& typed)
         logging::console_print(error_line(QStringLiteral("Error updating URL: "), error));
         return;
     }
-    try {
-        if (const std::optional<PlaylistItem> fresh =
-                owner_->store().get_playlist_item_by_id(*playlist_item_id_))
-            owner_->entry_asset_switched(*fresh);
-    } catch (const std::exception& error) {
-        QMessageBox::warning(this, QStringLiteral("Switch Completed With Warning"),
-                             error_line(QStringLiteral("The playlist item was switched, but the "
-                                                       "timer view could not fully refresh: "),
-                                        error));
-        return;
-    }
     QMessageBox::information(this, QStringLiteral("Switched to Existing URL"),
                              QStringLiteral("This playlist item now points to the existing URL "
                                             "asset in your library."));
     // The timer belongs to the asset the entry left: a new one opens the entry's new asset.
-    timer_->stop();
-    _stop_metronome();
     close();
-    owner_->launch_timer_later(nullptr);
+    owner_->entry_asset_switched(*playlist_item_id_);
 }
 
 } // namespace korvane

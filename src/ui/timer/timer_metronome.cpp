@@ -1,12 +1,10 @@
 #include "ui/timer/timer_metronome.h"
 
-#include "audio/alarm_player.h"
 #include "audio/metronome_engine.h"
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/practice/practice_settings.h"
-#include "core/preferences.h"
-#include "practice/tick_source.h"
+#include "practice/practice_metronome.h"
 #include "ui/timer/beat_display.h"
 #include "ui/timer/beat_flasher.h"
 #include "ui/timer/clickable_label.h"
@@ -18,12 +16,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <exception>
 
 namespace korvane {
@@ -32,11 +28,6 @@ namespace {
 
 constexpr int COMPACT_DISC_SIZE = 28;
 constexpr int COMPACT_BUTTON_SIZE = 28;
-
-std::unique_ptr<TickSource> make_ticks(const TickSourceFactory& factory)
-{
-    return factory ? factory() : std::make_unique<QTimerTickSource>();
-}
 
 QString error_text(const std::exception& error)
 {
@@ -47,42 +38,77 @@ QString error_text(const std::exception& error)
 
 TimerMetronome::TimerMetronome(Setup setup, QWidget& window)
     : window_(window)
-    , engine_(setup.engine ? std::move(setup.engine)
-                           : std::make_unique<MetronomeEngine>(
-                                 44100, korvane::beats_per_measure(setup.time_signature)))
-    , alarm_(setup.alarm)
+    , own_metronome_(setup.shared ? nullptr
+                                  : std::make_unique<PracticeMetronome>(std::move(setup.engine)))
+    , metronome_(setup.shared ? setup.shared : own_metronome_.get())
     , owner_(setup.owner)
     , playlist_item_id_(setup.playlist_item_id)
-    , current_bpm_(setup.bpm)
-    , current_subdivision_(subdivision_ticks(setup.subdivision) ? setup.subdivision
-                                                                : QString(DEFAULT_SUBDIVISION))
-    , time_signature_(setup.time_signature)
-    , beats_per_measure_(korvane::beats_per_measure(setup.time_signature))
 {
-    MetronomeEngine* engine = engine_.get();
+    if (own_metronome_) {
+        own_metronome_->set_alarm(setup.alarm);
+        own_metronome_->set_values(setup.bpm, setup.subdivision, setup.time_signature);
+    }
+    MetronomeEngine* engine = &metronome_->engine();
     flasher_ = std::make_unique<BeatFlasher>([engine] { return engine->due_beats(); },
                                              [engine] { engine->report_xruns(); },
                                              make_ticks(setup.ticks));
 
-    group_ = new MetronomeGroup(setup.bpm, current_subdivision_, time_signature_,
-                                make_ticks(setup.ticks));
+    group_ = new MetronomeGroup(metronome_->bpm(), metronome_->subdivision(),
+                                metronome_->time_signature(), make_ticks(setup.ticks));
     _build_compact_controls(setup.ticks);
     flasher_->set_display(group_->beat_indicator());
+    _show_settings();
+    _show_volume(metronome_->volume());
+    if (metronome_->is_running())
+        flasher_->start();
 
     connect(group_->spin_bpm(), &QSpinBox::valueChanged, this, &TimerMetronome::_on_bpm_changed);
     connect(group_->combo_subdivision(), &QComboBox::currentTextChanged, this,
             &TimerMetronome::_on_subdivision_changed);
-    connect(group_->combo_time_signature(), &QComboBox::currentTextChanged, this,
-            &TimerMetronome::_on_time_signature_changed);
-    connect(group_->volume_slider(), &QSlider::valueChanged, this,
-            &TimerMetronome::_on_volume_changed);
-    _setup_audio();
+    connect(group_->combo_time_signature(), &QComboBox::currentTextChanged, metronome_,
+            &PracticeMetronome::set_time_signature);
+    connect(group_->volume_slider(), &QSlider::valueChanged, metronome_,
+            &PracticeMetronome::set_volume);
+    connect(metronome_, &PracticeMetronome::settings_changed, this,
+            &TimerMetronome::_show_settings);
+    connect(metronome_, &PracticeMetronome::volume_changed, this, &TimerMetronome::_show_volume);
+    connect(metronome_, &PracticeMetronome::running_changed, this, &TimerMetronome::_show_running);
 }
 
 TimerMetronome::~TimerMetronome()
 {
+    store_write_.flush();
     flasher_->stop();
-    engine_->stop();
+}
+
+MetronomeEngine& TimerMetronome::engine() const
+{
+    return metronome_->engine();
+}
+
+bool TimerMetronome::is_running() const
+{
+    return metronome_->is_running();
+}
+
+int TimerMetronome::current_bpm() const
+{
+    return metronome_->bpm();
+}
+
+QString TimerMetronome::current_subdivision() const
+{
+    return metronome_->subdivision();
+}
+
+QString TimerMetronome::time_signature() const
+{
+    return metronome_->time_signature();
+}
+
+int TimerMetronome::beats_per_measure() const
+{
+    return metronome_->beats_per_measure();
 }
 
 void TimerMetronome::_build_compact_controls(const TickSourceFactory& ticks)
@@ -90,7 +116,6 @@ void TimerMetronome::_build_compact_controls(const TickSourceFactory& ticks)
     compact_disc_ = new BeatDisplay(make_ticks(ticks));
     compact_disc_->setObjectName(QStringLiteral("CompactBeatIndicator"));
     compact_disc_->setFixedSize(COMPACT_DISC_SIZE, COMPACT_DISC_SIZE);
-    compact_disc_->set_beats_per_measure(beats_per_measure_);
 
     beat_position_ = new QLabel;
     beat_position_->setObjectName(QStringLiteral("BeatPosition"));
@@ -101,7 +126,6 @@ void TimerMetronome::_build_compact_controls(const TickSourceFactory& ticks)
     compact_bpm_->setObjectName(QStringLiteral("CompactBpmLabel"));
     compact_bpm_->setToolTip(QStringLiteral("Click to edit BPM"));
     compact_bpm_->setAccessibleName(QStringLiteral("Tempo"));
-    _show_bpm(current_bpm_);
     connect(compact_bpm_, &ClickableLabel::clicked, this, &TimerMetronome::edit_bpm_inline);
 
     volume_button_ = new QPushButton(QStringLiteral("🔊"));
@@ -112,45 +136,52 @@ void TimerMetronome::_build_compact_controls(const TickSourceFactory& ticks)
     connect(volume_button_, &QPushButton::clicked, this, &TimerMetronome::show_volume_popup);
 }
 
-// The alarm shares the metronome's volume, so both sound alike.
-void TimerMetronome::_setup_audio()
+// The controls show the metronome; showing is no edit to store.
+void TimerMetronome::_show_settings()
 {
-    const int volume = std::clamp(prefs::read(prefs::METRONOME_VOLUME), 0, 100);
-    engine_->set_beats_per_measure(beats_per_measure_);
-    engine_->set_bpm(current_bpm_);
-    engine_->set_subdivision(current_subdivision_);
-    // Showing the stored volume is no change to store again.
+    const QSignalBlocker bpm_blocker(group_->spin_bpm());
+    const QSignalBlocker subdivision_blocker(group_->combo_subdivision());
+    const QSignalBlocker signature_blocker(group_->combo_time_signature());
+    group_->spin_bpm()->setValue(metronome_->bpm());
+    group_->combo_subdivision()->setCurrentText(subdivision_label(metronome_->subdivision()));
+    QComboBox* signature = group_->combo_time_signature();
+    if (signature->findText(metronome_->time_signature()) < 0)
+        signature->addItem(metronome_->time_signature());
+    signature->setCurrentText(metronome_->time_signature());
+    compact_bpm_->setText(QStringLiteral("♩%1").arg(metronome_->bpm()));
+    // A beat the new measure lacks sends the count back to the first.
+    group_->beat_indicator()->set_beats_per_measure(metronome_->beats_per_measure());
+    compact_disc_->set_beats_per_measure(metronome_->beats_per_measure());
+}
+
+void TimerMetronome::_show_volume(int percent)
+{
     const QSignalBlocker blocker(group_->volume_slider());
-    group_->volume_slider()->setValue(volume);
-    _apply_volume(volume);
+    group_->volume_slider()->setValue(percent);
+    group_->volume_label()->setText(QStringLiteral("%1%").arg(percent));
+}
+
+void TimerMetronome::_show_running(bool running)
+{
+    if (running) {
+        flasher_->start();
+    } else {
+        flasher_->stop();
+        group_->beat_indicator()->reset();
+        compact_disc_->reset();
+    }
+    emit running_changed(running);
 }
 
 void TimerMetronome::start()
 {
-    if (running_)
-        return;
-    running_ = true;
-    current_bpm_ = group_->spin_bpm()->value();
-    current_subdivision_ = group_->subdivision_key();
-    engine_->set_bpm(current_bpm_);
-    engine_->set_subdivision(current_subdivision_);
-    engine_->set_beats_per_measure(beats_per_measure_);
     // Without an output it stays silent and the discs dark; the engine has logged why.
-    engine_->start();
-    flasher_->start();
-    emit running_changed(true);
+    metronome_->start();
 }
 
 void TimerMetronome::stop()
 {
-    if (!running_)
-        return;
-    running_ = false;
-    flasher_->stop();
-    engine_->stop();
-    group_->beat_indicator()->reset();
-    compact_disc_->reset();
-    emit running_changed(false);
+    metronome_->stop();
 }
 
 void TimerMetronome::show_compact(bool compact)
@@ -158,50 +189,17 @@ void TimerMetronome::show_compact(bool compact)
     flasher_->set_display(compact ? compact_disc_ : group_->beat_indicator());
 }
 
-void TimerMetronome::set_bpm(int bpm)
-{
-    const QSignalBlocker blocker(group_->spin_bpm());
-    group_->spin_bpm()->setValue(bpm);
-    current_bpm_ = group_->spin_bpm()->value();
-    engine_->set_bpm(current_bpm_);
-    _show_bpm(current_bpm_);
-}
-
-void TimerMetronome::set_subdivision(const QString& key)
-{
-    if (subdivision_ticks(key) == 0)
-        return;
-    const QSignalBlocker blocker(group_->combo_subdivision());
-    group_->combo_subdivision()->setCurrentText(subdivision_label(key));
-    current_subdivision_ = key;
-    engine_->set_subdivision(key);
-}
-
-void TimerMetronome::set_time_signature(const QString& text)
-{
-    QComboBox* combo = group_->combo_time_signature();
-    const QSignalBlocker blocker(combo);
-    if (combo->findText(text) < 0)
-        combo->addItem(text);
-    combo->setCurrentText(text);
-    _on_time_signature_changed(text);
-}
-
-void TimerMetronome::set_volume(int percent)
-{
-    group_->volume_slider()->setValue(percent);
-}
-
 void TimerMetronome::edit_bpm_inline()
 {
     bool accepted = false;
     const int bpm =
         QInputDialog::getInt(&window_, QStringLiteral("Edit BPM"), QStringLiteral("Tempo (BPM):"),
-                             current_bpm_, BPM_CONTROL_MIN, BPM_CONTROL_MAX, 1, &accepted);
-    if (!accepted || bpm == current_bpm_)
+                             metronome_->bpm(), BPM_CONTROL_MIN, BPM_CONTROL_MAX, 1, &accepted);
+    if (!accepted || bpm == metronome_->bpm())
         return;
-    set_bpm(bpm);
-    _save_bpm_to_db(bpm);
+    metronome_->set_bpm(bpm);
+    _store_later(QStringLiteral("Error saving BPM: "));
+    store_write_.flush();
 }
 
 void TimerMetronome::show_volume_popup()
@@ -210,54 +208,37 @@ void TimerMetronome::show_volume_popup()
     popup->show_below(*volume_button_);
 }
 
-void TimerMetronome::_show_bpm(int bpm)
-{
-    compact_bpm_->setText(QStringLiteral("♩%1").arg(bpm));
-}
-
 void TimerMetronome::_on_bpm_changed(int value)
 {
-    current_bpm_ = value;
-    engine_->set_bpm(value);
-    _show_bpm(value);
-    _save_or_print(value, group_->subdivision_key(), QStringLiteral("Error saving BPM: "));
+    metronome_->set_bpm(value);
+    _store_later(QStringLiteral("Error saving BPM: "));
 }
 
 void TimerMetronome::_on_subdivision_changed(const QString& text)
 {
-    current_subdivision_ = subdivision_key(text);
-    engine_->set_subdivision(current_subdivision_);
-    _save_or_print(group_->spin_bpm()->value(), current_subdivision_,
-                   QStringLiteral("Error saving subdivision: "));
+    metronome_->set_subdivision(subdivision_key(text));
+    _store_later(QStringLiteral("Error saving subdivision: "));
 }
 
-void TimerMetronome::_on_time_signature_changed(const QString& text)
+void TimerMetronome::flush()
 {
-    time_signature_ = text;
-    beats_per_measure_ = korvane::beats_per_measure(text);
-    // A beat the new measure lacks sends the count back to the first.
-    group_->beat_indicator()->set_beats_per_measure(beats_per_measure_);
-    compact_disc_->set_beats_per_measure(beats_per_measure_);
-    engine_->set_beats_per_measure(beats_per_measure_);
+    store_write_.flush();
 }
 
-void TimerMetronome::_on_volume_changed(int value)
+void TimerMetronome::_store_later(const QString& failure)
 {
-    _apply_volume(value);
-    auto settings = prefs::open_scope(prefs::METRONOME_VOLUME.scope);
-    prefs::write(*settings, prefs::METRONOME_VOLUME, value);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        logging::console_print(
-            QStringLiteral("Error saving volume: could not write %1").arg(settings->fileName()));
-}
-
-void TimerMetronome::_apply_volume(int value)
-{
-    group_->volume_label()->setText(QStringLiteral("%1%").arg(value));
-    engine_->set_volume(value / 100.0);
-    if (alarm_)
-        alarm_->set_volume(value / 100.0);
+    const int bpm = metronome_->bpm();
+    const QString subdivision = metronome_->subdivision();
+    store_write_.schedule([this, bpm, subdivision, failure] {
+        try {
+            if (_save_metronome_to_database(bpm, subdivision))
+                logging::console_print(QStringLiteral("Saved BPM %1 for playlist item %2")
+                                           .arg(bpm)
+                                           .arg(*playlist_item_id_));
+        } catch (const std::exception& error) {
+            logging::console_print(failure + error_text(error));
+        }
+    });
 }
 
 bool TimerMetronome::_save_metronome_to_database(int bpm, const QString& subdivision)
@@ -274,27 +255,6 @@ bool TimerMetronome::_save_metronome_to_database(int bpm, const QString& subdivi
         store.update_metronome_everywhere(entry->item_id, bpm, subdivision);
     owner_->refresh_playlist_items();
     return true;
-}
-
-void TimerMetronome::_save_or_print(int bpm, const QString& subdivision, const QString& failure)
-{
-    try {
-        _save_metronome_to_database(bpm, subdivision);
-    } catch (const std::exception& error) {
-        logging::console_print(failure + error_text(error));
-    }
-}
-
-void TimerMetronome::_save_bpm_to_db(int bpm)
-{
-    try {
-        if (_save_metronome_to_database(bpm, current_subdivision_))
-            logging::console_print(QStringLiteral("Saved BPM %1 for playlist item %2")
-                                       .arg(bpm)
-                                       .arg(*playlist_item_id_));
-    } catch (const std::exception& error) {
-        logging::console_print(QStringLiteral("Error saving BPM: ") + error_text(error));
-    }
 }
 
 } // namespace korvane

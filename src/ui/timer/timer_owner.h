@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "ui/timer/layout_capture.h"
 
-#include <QProgressDialog>
 #include <QString>
 
 #include <memory>
@@ -14,7 +13,7 @@ namespace korvane {
 
 class Store;
 
-// What the timer window asks of the practice window that opens it.
+// What the timer window asks of the practice session it belongs to.
 class TimerOwner {
 public:
     virtual ~TimerOwner() = default;
@@ -22,13 +21,15 @@ public:
     // The library, where the timer stores its entry's minutes and its item's mode.
     virtual Store& store() = 0;
 
-    // The entry the window's next timer launch reads, if any.
+    // The entry the next launch reads, if any.
     virtual std::optional<qint64> current_entry_id() const = 0;
-    // Replaces the window's copy of its current entry, so that its next launch sees what the
-    // timer stored.
+    // The timer stored something of this entry (its mode): the session takes the fresh entry,
+    // so that its next launch sees it.
     virtual void replace_current_item(const PlaylistItem& item) = 0;
 
-    // The entry's minutes changed in the library: the listing shows them again.
+    // The entry's minutes, as the user chose them in the timer.
+    virtual void store_entry_minutes(qint64 entry_id, int minutes) = 0;
+    // Tempo or division changed in the library: the listing shows them again.
     virtual void refresh_playlist_items() = 0;
     virtual void show_status(const QString& text, int milliseconds) = 0;
 
@@ -44,15 +45,12 @@ public:
     {
         throw NotImplementedError(QStringLiteral("entry_beside"));
     }
-    // Makes the listed entry the current one; false when it is not listed.
-    virtual bool select_entry(qint64 /*entry_id*/) { return false; }
-    // Whether applications of the last launch are still open (the next launch closes them).
-    virtual bool has_open_practice_apps() const { return false; }
-    // Launches a new timer for the current entry once control is back in the event loop: the
-    // launch destroys the timer that asks for it. The progress box, if any, goes with the launch.
-    virtual void launch_timer_later(std::unique_ptr<QProgressDialog> /*progress*/) {}
-    // The entry now refers to another asset: the listing shows it again, with it selected.
-    virtual void entry_asset_switched(const PlaylistItem& /*fresh*/) {}
+    // Moves the practice to that listed entry: it becomes current and is launched, which puts
+    // this timer away. Called last by the timer, which may be gone when the launch begins.
+    virtual void move_to_entry(qint64 /*entry_id*/) {}
+    // The entry now refers to another asset: it is listed again and launched afresh, which puts
+    // this timer away.
+    virtual void entry_asset_switched(qint64 /*entry_id*/) {}
 
     // What the window-layout button captures with; none where the owner controls no windows.
     virtual std::optional<LayoutCaptureSources> layout_capture_sources() { return std::nullopt; }
