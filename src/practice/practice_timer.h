@@ -71,7 +71,7 @@ public:
     // Another mode resets the count as reset() does; returns false when the mode was already set.
     bool switch_mode(TimerMode mode);
 
-    // The window's Duration control (1 to 120) shows a longer duration as 120.
+    // The window's Duration control shows a duration beyond its range at its nearest end.
     int control_minutes() const;
     // The user set the Duration control; the choice applies at the next apply_chosen_minutes().
     void choose_minutes(int minutes);

@@ -69,11 +69,12 @@ inline constexpr int ENGINE_BPM_MAX = 300;
 inline constexpr int BPM_CONTROL_MIN = 40;
 inline constexpr int BPM_CONTROL_MAX = 208;
 
-// Minutes an entry's Time cell accepts, and the practice window's Duration control.
+// Minutes an entry's Time cell accepts, and the Duration controls: one range everywhere, so that
+// what is stored never depends on which control showed it.
 inline constexpr int ENTRY_MINUTES_MIN = 1;
 inline constexpr int ENTRY_MINUTES_MAX = 180;
-inline constexpr int DURATION_CONTROL_MIN = 1;
-inline constexpr int DURATION_CONTROL_MAX = 120;
+inline constexpr int DURATION_CONTROL_MIN = ENTRY_MINUTES_MIN;
+inline constexpr int DURATION_CONTROL_MAX = ENTRY_MINUTES_MAX;
 inline constexpr int DURATION_CONTROL_FALLBACK = 5;
 
 } // namespace korvane
