@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/utils/default_apps.h"
 #include "core/utils/paths.h"
+#include "core/utils/system_adapter.h"
 #include "practice/layout_restore.h"
 
 #include <QFileInfo>
@@ -87,7 +88,9 @@ std::vector<PlannedFile> EntryLauncher::plan(const PlaylistItem& entry,
 
 std::optional<QString> EntryLauncher::open(const PlannedFile& file)
 {
-    if (!is_web_link(file.path) && !QFileInfo::exists(file.path))
+    // Handed to an application, a missing file opens an empty viewer and says nothing.
+    SystemAdapter& system = system_adapter();
+    if (!is_web_link(file.path) && !system.is_file(file.path) && !system.list_directory(file.path))
         return QStringLiteral("The file no longer exists: %1").arg(file.path);
     try {
         const OpenResult result = opener_(file.path, file.app);

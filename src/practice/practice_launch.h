@@ -133,3 +133,5 @@ private:
 };
 
 } // namespace korvane
+
+Q_DECLARE_METATYPE(korvane::OpenFailure)

@@ -240,3 +240,5 @@ private:
 };
 
 } // namespace korvane
+
+Q_DECLARE_METATYPE(korvane::CountEvent)

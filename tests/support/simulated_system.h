@@ -33,6 +33,8 @@ public:
     // Adds the file and every directory above it, each listed after its earlier siblings. File
     // names compare without regard to case, as on Windows.
     void add_file(const QString& path);
+    // The file is gone; its directories stay.
+    void remove_file(const QString& path) { files_.remove(path.toLower()); }
     void make_unreadable(const QString& directory);
     void set_environment(const QString& name, const QString& value);
     void put_on_search_path(const QString& program, const QString& full_path);

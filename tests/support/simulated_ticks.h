@@ -57,20 +57,22 @@ public:
 };
 
 // Stands in for the event loop: time moves only in run_until, which fires the armed ticks in order.
+// A tick source it made may be destroyed before the loop (a count replaced, a launch cancelled):
+// the loop keeps its own end of each, which a destroyed source leaves disarmed.
 class SimulatedLoop {
 public:
     std::unique_ptr<TickSource> make_ticks()
     {
-        auto ticks = std::make_unique<ManualTicks>(clock);
-        sources_.push_back(ticks.get());
-        return ticks;
+        auto ticks = std::make_shared<ManualTicks>(clock);
+        sources_.push_back(ticks);
+        return std::make_unique<Handle>(ticks);
     }
 
     void run_until(Seconds until)
     {
         for (;;) {
-            ManualTicks* next = nullptr;
-            for (ManualTicks* source : sources_) {
+            std::shared_ptr<ManualTicks> next;
+            for (const std::shared_ptr<ManualTicks>& source : sources_) {
                 if (source->due_at && *source->due_at <= until &&
                     (!next || *source->due_at < *next->due_at))
                     next = source;
@@ -92,7 +94,24 @@ public:
     std::function<void()> before_tick;
 
 private:
-    std::vector<ManualTicks*> sources_;
+    class Handle final : public TickSource {
+    public:
+        explicit Handle(std::shared_ptr<ManualTicks> ticks)
+            : ticks_(std::move(ticks))
+        {
+        }
+        ~Handle() override { ticks_->disarm(); }
+        void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
+        {
+            ticks_->arm(delay, std::move(tick));
+        }
+        void disarm() override { ticks_->disarm(); }
+
+    private:
+        std::shared_ptr<ManualTicks> ticks_;
+    };
+
+    std::vector<std::shared_ptr<ManualTicks>> sources_;
 };
 
 } // namespace korvane::test

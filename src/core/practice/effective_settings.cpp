@@ -41,6 +41,13 @@ int bpm_control_value(const PlaylistItem& entry)
 
 QString time_signature_control_value(const PlaylistItem& entry)
 {
+    const PracticeSettings* owner = entry.asset        ? &entry.asset->settings
+                                    : entry.collection ? &entry.collection->settings
+                                                       : nullptr;
+    if (owner) {
+        if (const std::optional<QString> played = non_empty(owner->time_signature))
+            return *played;
+    }
     return non_empty(entry.settings.time_signature).value_or(QString(DEFAULT_TIME_SIGNATURE));
 }
 

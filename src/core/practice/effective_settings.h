@@ -19,10 +19,11 @@ class Store;
 std::optional<int> listed_practice_time(const PlaylistItem& entry);
 
 // Control values when the entry is selected.
-int duration_control_value(const PlaylistItem& entry);           // listed time, or 5 for none or 0
-int bpm_control_value(const PlaylistItem& entry);                // own tempo, or 60 for none or 0
-QString time_signature_control_value(const PlaylistItem& entry); // own, or "4/4"
-QString subdivision_control_label(const PlaylistItem& entry);    // "Quarter Notes" fallback
+int duration_control_value(const PlaylistItem& entry); // listed time, or 5 for none or 0
+int bpm_control_value(const PlaylistItem& entry);      // own tempo, or 60 for none or 0
+// The time signature the timer plays: its asset's or collection's, else its own, else "4/4".
+QString time_signature_control_value(const PlaylistItem& entry);
+QString subdivision_control_label(const PlaylistItem& entry); // "Quarter Notes" fallback
 
 // What the timer window is given at launch.
 struct TimerLaunchSettings {

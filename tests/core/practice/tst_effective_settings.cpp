@@ -299,7 +299,8 @@ void TestEffectiveSettings::time_signature_saved_for_every_entry()
     store.add_to_playlist(two, {score.id});
 
     const PlaylistItem entry = store.playlist_items(one).front();
-    QCOMPARE(time_signature_control_value(entry), QStringLiteral("4/4"));
+    // The control shows what the timer plays.
+    QCOMPARE(time_signature_control_value(entry), QStringLiteral("3/4"));
     QCOMPARE(timer_launch_settings(store, {10, 60, "Quarter Notes"}, entry).time_signature,
              QStringLiteral("3/4"));
 
