@@ -180,6 +180,11 @@ bool PracticeSession::select_entry(qint64 entry_id)
     return true;
 }
 
+void PracticeSession::deselect()
+{
+    _make_current(std::nullopt);
+}
+
 void PracticeSession::_make_current(std::optional<PlaylistItem> entry)
 {
     minutes_write_.flush();
@@ -252,11 +257,9 @@ void PracticeSession::set_minutes(int minutes)
         try {
             store_.update_playlist_item_time(entry_id, minutes);
         } catch (const std::exception& error) {
-            emit status(
-                QStringLiteral("The practice time could not be saved: %1").arg(error_text(error)),
-                4000);
-            logging::console_print(QStringLiteral("[KVA] Could not save the practice time: %1")
-                                       .arg(error_text(error)));
+            emit write_failed(QStringLiteral("Error Saving Time"),
+                              QStringLiteral("The practice time could not be saved:"),
+                              error_text(error));
         }
     });
 }
@@ -306,15 +309,16 @@ void PracticeSession::refresh_listing()
         entry_stored(entry);
 }
 
-void PracticeSession::save_metronome()
+bool PracticeSession::save_metronome()
 {
     if (!current_entry_ || (!current_entry_->asset && !current_entry_->collection))
-        return;
+        return false;
     const PlaylistItem entry = *current_entry_;
     save_entry_metronome(store_, entry, metronome_->bpm(), metronome_->subdivision());
     save_entry_time_signature(store_, entry, metronome_->time_signature());
     refresh_listing();
     emit run_settings_changed();
+    return true;
 }
 
 void PracticeSession::revert_metronome()

@@ -102,6 +102,8 @@ public:
     // Makes the listed entry current and fills the next run's settings from it; false when
     // it is not listed.
     bool select_entry(qint64 entry_id);
+    // No entry is current (the current one was removed).
+    void deselect();
     // The entry `offset` rows from a listed one; none past either end.
     std::optional<PlaylistItem> entry_beside(qint64 entry_id, int offset) const;
     // Something stored an entry afresh (its asset's timer mode): the listing and the current
@@ -128,8 +130,9 @@ public:
     void store_entry_minutes(qint64 entry_id, int minutes);
     // Tempo of a listed entry's asset or collection and of every entry using it.
     void store_entry_tempo(qint64 entry_id, int bpm);
-    // Save: tempo, subdivision and time signature on the asset or collection and every entry.
-    void save_metronome();
+    // Save: tempo, subdivision and time signature on the asset or collection and every entry;
+    // false when the entry has neither to store them on.
+    bool save_metronome();
     // Back to what the current entry stores.
     void revert_metronome();
     // The entry's timer mode, stored on its asset or collection.
@@ -194,6 +197,8 @@ signals:
     void get_out_of_the_way();
     void come_back();
     void status(const QString& text, int milliseconds);
+    // A write that the user's edit asked for failed after the edit settled.
+    void write_failed(const QString& title, const QString& text, const QString& error);
     void count_event(const CountEvent& event);
 
 private:

@@ -227,6 +227,8 @@ void PracticeWindow::_connect_session()
             &PracticeWindow::_show_current_entry);
     connect(&session_, &PracticeSession::playlists_changed, this,
             &PracticeWindow::_populate_playlists);
+    connect(&session_, &PracticeSession::entries_reset, this,
+            &PracticeWindow::_show_loaded_playlist);
     connect(&session_, &PracticeSession::launch_progress, this, &PracticeWindow::_show_progress);
     connect(&session_, &PracticeSession::launch_progress_closed, this,
             &PracticeWindow::_close_progress);
@@ -246,6 +248,10 @@ void PracticeWindow::_connect_session()
         raise();
         activateWindow();
     });
+    connect(&session_, &PracticeSession::write_failed, this,
+            [this](const QString& title, const QString& text, const QString& error) {
+                show_error_box(this, title, text, error);
+            });
     connect(&session_, &PracticeSession::status, this,
             [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
 }
@@ -295,6 +301,15 @@ void PracticeWindow::_populate_playlists()
         row->setToolTip(playlist.name);
         if (session_.playlist_id() == playlist.id)
             playlists_list_->setCurrentItem(row);
+    }
+}
+
+void PracticeWindow::_show_loaded_playlist()
+{
+    const QSignalBlocker blocker(playlists_list_);
+    for (int row = 0; row < playlists_list_->count(); ++row) {
+        if (playlists_list_->item(row)->data(Qt::UserRole).toLongLong() == session_.playlist_id())
+            playlists_list_->setCurrentRow(row);
     }
 }
 
@@ -393,8 +408,11 @@ void PracticeWindow::_remove_entry(const PlaylistItem& entry)
                     QStringLiteral("Remove '%1' from this playlist?").arg(name)))
         return;
     try {
+        const bool was_current = session_.current_entry_id() == entry.id;
         session_.store().delete_playlist_items({entry.id});
         session_.reload_playlist();
+        if (was_current)
+            session_.deselect();
         if (library_)
             library_->refresh_playlists();
     } catch (const std::exception& error) {
@@ -486,15 +504,17 @@ void PracticeWindow::_update_total_time()
 
 void PracticeWindow::_save_metronome_settings()
 {
+    bool saved = false;
     try {
-        session_.save_metronome();
+        saved = session_.save_metronome();
     } catch (const std::exception& error) {
         show_error_box(this, QStringLiteral("Error Saving Metronome Settings"),
                        QStringLiteral("The metronome settings could not be saved:"),
                        error_text(error));
         return;
     }
-    controls_->show_saved();
+    if (saved)
+        controls_->show_saved();
 }
 
 // --- Window ------------------------------------------------------------------------------------

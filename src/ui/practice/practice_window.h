@@ -118,6 +118,8 @@ private:
     void _load_last_playlist();
 
     void _on_playlist_row_changed(int row);
+    // The sidebar marks the playlist the session has loaded.
+    void _show_loaded_playlist();
     void _on_playlists_reordered();
     void _on_entry_row_changed(const QModelIndex& current);
     void _show_current_entry();

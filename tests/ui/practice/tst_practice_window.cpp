@@ -7,6 +7,7 @@
 #include "audio/fake_audio_output.h"
 #include "core/preferences.h"
 #include "core/utils/system_adapter.h"
+#include "practice/practice_session.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "window_management/window_manager_factory.h"
 
@@ -79,13 +80,14 @@ QStringList stored_state(Store& store)
 // "Daily": Score (own tempo 72, eighths, 3/4, 25 min), Set (collection of Score and Etude: 100,
 // triplets, 6/8, 15 min), Etude (an entry without values of its own; its asset has 12 min) and an
 // entry whose asset is gone (7 min, 90, sixteenths, 5/4). "Weekly": Set and Score. "Empty".
-struct PracticeSession {
+struct WindowRig {
     TemporaryStore db;
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
-    SimulatedClock clock;
-    SimulatedWaiter waiter{clock};
-    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    SimulatedLoop loop;
+    SimulatedWaiter waiter{loop.clock};
+    std::unique_ptr<WindowManager> window_manager =
+        make_window_manager({system, loop.clock, waiter});
     Asset score;
     Asset etude;
     Collection set;
@@ -93,28 +95,19 @@ struct PracticeSession {
     qint64 weekly = 0;
     qint64 empty = 0;
     CountingAlarm alarm;
-    MetronomeEngine* engine = nullptr; // owned by the window
+    MetronomeEngine* engine = nullptr; // owned by the session
+    std::unique_ptr<PracticeSession> practice;
     std::unique_ptr<PracticeWindow> window;
-    // "{path} with {application}" for every file the window asked to open; a path for which
+    // "{path} with {application}" for every file the session asked to open; a path for which
     // `failure` gives a text does not open.
     QStringList opened;
     std::function<std::optional<QString>(const QString&)> failure;
-    std::vector<ManualTicks*> restore_ticks; // one per layout restore, owned by it
 
-    // Fires the restore's armed ticks, the clock moved to each, until none is armed.
-    void run_restore(size_t index)
-    {
-        for (ManualTicks* ticks = restore_ticks.at(index); ticks->due_at;) {
-            clock.advance(*ticks->due_at - clock.now());
-            ticks->fire();
-        }
-        QCoreApplication::processEvents(); // the completion action's turn
-    }
-
-    PracticeSession()
+    WindowRig()
     {
         Store& store = db.store();
         score = add_file(store, "Score");
+        system.add_file(score.path);
         etude = add_link(store, "Etude");
         set = store.create_collection("Set", {score.id, etude.id});
         store.update_asset_notes(score.id, "Score notes");
@@ -147,32 +140,27 @@ struct PracticeSession {
                     entries[3].id);
     }
 
+    ~WindowRig()
+    {
+        window.reset();
+        practice.reset();
+    }
+
     PracticeWindow& open()
     {
-        auto metronome =
-            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
-        engine = metronome.get();
-        window =
-            std::make_unique<PracticeWindow>(db.store(), *window_manager, std::move(metronome));
-        // Timers that never wait or play.
-        window->set_timer_services([this] {
-            TimerServices services;
-            services.alarm = &alarm;
-            services.clock = &clock;
-            services.ticks = std::make_unique<ManualTicks>(clock);
-            services.scroll_ticks = std::make_unique<ManualTicks>(clock);
-            services.placement_ticks = std::make_unique<ManualTicks>(clock);
-            return services;
-        });
-        PracticeRunServices run;
-        run.clock = &clock;
-        run.waiter = &waiter;
-        run.restore_ticks = [this] {
-            auto ticks = std::make_unique<ManualTicks>(clock);
-            restore_ticks.push_back(ticks.get());
-            return ticks;
+        PracticeSessionServices services;
+        services.clock = &loop.clock;
+        services.ticks = [this] {
+            return loop.make_ticks();
         };
-        run.open_file = [this](const QString& path, const std::optional<QString>& app) {
+        services.count_ticks = [this] {
+            return loop.make_ticks();
+        };
+        services.alarm = &alarm;
+        services.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        engine = services.metronome.get();
+        services.open_file = [this](const QString& path, const std::optional<QString>& app) {
             opened << path + " with " + app.value_or("-");
             OpenResult result;
             if (failure) {
@@ -181,7 +169,19 @@ struct PracticeSession {
             }
             return result;
         };
-        window->set_run_services(std::move(run));
+        practice =
+            std::make_unique<PracticeSession>(db.store(), *window_manager, std::move(services));
+        window = std::make_unique<PracticeWindow>(*practice);
+        // Timers whose flashes, scrolling and placement never wait.
+        window->set_timer_services([this] {
+            TimerServices services;
+            services.metronome_ticks = [this] {
+                return loop.make_ticks();
+            };
+            services.scroll_ticks = loop.make_ticks();
+            services.placement_ticks = loop.make_ticks();
+            return services;
+        });
         return *window;
     }
 
@@ -189,7 +189,7 @@ struct PracticeSession {
     PracticeWindow& open_daily(int row = 0)
     {
         PracticeWindow& w = open();
-        w._load_playlist(daily);
+        practice->load_playlist(daily);
         select(row);
         return w;
     }
@@ -197,6 +197,24 @@ struct PracticeSession {
     void select(int row)
     {
         window->pl_items_view()->setCurrentIndex(window->pl_items_model()->index(row, 0));
+    }
+
+    // Start Practice, and the launch's steps on the simulated loop.
+    void start_practice(double seconds = 1.0)
+    {
+        window->_on_start_practice_click();
+        run(seconds);
+    }
+
+    void run(double seconds)
+    {
+        loop.run_until(loop.clock.now() + Seconds{seconds});
+        QCoreApplication::processEvents();
+    }
+
+    QStringList practice_apps() const
+    {
+        return QStringList(practice->practice_apps().begin(), practice->practice_apps().end());
     }
 
     qint64 entry_id(qint64 playlist, int row) { return db->playlist_items(playlist).at(row).id; }
@@ -268,10 +286,15 @@ class SettledDesktop final : public WindowManager {
 public:
     using WindowManager::WindowManager;
 
-    CleanupResult cleanup_previous_item(const QStringList& apps, Seconds) override
+    CleanupRequest request_cleanup(const QStringList& apps) override
     {
         closed << apps;
-        return {};
+        return {apps, {}};
+    }
+    bool cleanup_pending(const CleanupRequest&) override { return false; }
+    CleanupResult finish_cleanup(const CleanupRequest& request) override
+    {
+        return {request.requested, request.requested, {}};
     }
     void minimize_browser_if_not_needed(const PlaylistItem&) override {}
     bool check_accessibility_permissions() override { return true; }
@@ -383,7 +406,7 @@ void TestPracticeWindow::selecting_fills_the_controls()
     QFETCH(int, row);
     QFETCH(QStringList, controls);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(row == 0 ? 1 : 0);
     window.spin_bpm()->setValue(200); // unsaved
     QVERIFY(window.is_dirty());
@@ -394,8 +417,8 @@ void TestPracticeWindow::selecting_fills_the_controls()
     QSignalSpy division(window.combo_subdivision(), &QComboBox::currentTextChanged);
 
     session.select(row);
-    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.daily, row));
-    QCOMPARE(window.current_item()->id, session.entry_id(session.daily, row));
+    QCOMPARE(session.practice->current_entry_id(), session.entry_id(session.daily, row));
+    QCOMPARE(session.practice->current_entry()->id, session.entry_id(session.daily, row));
     QCOMPARE(control_values(window), controls);
     QCOMPARE(minutes.count() + bpm.count() + signature.count() + division.count(), 0);
     QVERIFY(!window.is_dirty());
@@ -435,12 +458,11 @@ void TestPracticeWindow::control_changes_reach_the_metronome()
     QFETCH(QString, heard_value);
     QFETCH(bool, running);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
     if (running)
         window.metronome_play_button()->click();
     QCOMPARE(session.engine->is_running(), running);
-    const QString before = heard(*session.engine, control);
     const QStringList stored = stored_state(session.db.store());
 
     set_control(window, control, value);
@@ -448,7 +470,7 @@ void TestPracticeWindow::control_changes_reach_the_metronome()
     QCOMPARE(dirty_mark(window), QStringLiteral("true"));
     QCOMPARE(stored_state(session.db.store()), stored);
     if (!running) {
-        QCOMPARE(heard(*session.engine, control), before);
+        QVERIFY(!session.engine->is_running());
         window.metronome_play_button()->click();
     }
     QCOMPARE(heard(*session.engine, control), heard_value);
@@ -456,7 +478,7 @@ void TestPracticeWindow::control_changes_reach_the_metronome()
 
 void TestPracticeWindow::play_button_and_volume()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open();
     QPushButton* play = window.metronome_play_button();
     QCOMPARE(play->text(), PLAY);
@@ -465,7 +487,7 @@ void TestPracticeWindow::play_button_and_volume()
     play->click();
     QCOMPARE(play->text(), PAUSE);
     QCOMPARE(play->property("playing").toString(), QStringLiteral("true"));
-    QVERIFY(window.metronome_running());
+    QVERIFY(session.practice->metronome().is_running());
     QVERIFY(session.engine->is_running());
     QCOMPARE(session.audio.open_streams(), 1);
 
@@ -476,13 +498,13 @@ void TestPracticeWindow::play_button_and_volume()
     play->click();
     QCOMPARE(play->text(), PLAY);
     QCOMPARE(play->property("playing").toString(), QStringLiteral("false"));
-    QVERIFY(!window.metronome_running());
+    QVERIFY(!session.practice->metronome().is_running());
     QCOMPARE(session.audio.open_streams(), 0);
 }
 
 void TestPracticeWindow::play_button_without_audio_output()
 {
-    PracticeSession session;
+    WindowRig session;
     session.audio.fail_to_open = true;
     PracticeWindow& window = session.open();
     QPushButton* play = window.metronome_play_button();
@@ -490,7 +512,7 @@ void TestPracticeWindow::play_button_without_audio_output()
     play->click();
     QCOMPARE(play->text(), PLAY);
     QCOMPARE(play->property("playing").toString(), QStringLiteral("false"));
-    QVERIFY(!window.metronome_running());
+    QVERIFY(!session.practice->metronome().is_running());
     QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Device unavailable")));
 
     // The next press tries again.
@@ -515,16 +537,16 @@ void TestPracticeWindow::save_writes_everywhere()
     QFETCH(int, row);
     QFETCH(bool, writes);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(row);
-    const PlaylistItem entry = *window.current_item();
+    const PlaylistItem entry = *session.practice->current_entry();
     window.spin_bpm()->setValue(96);
     window.combo_time_signature()->setCurrentText("2/4");
     window.combo_subdivision()->setCurrentText("Sixteenth Notes");
     const QStringList before = stored_state(session.db.store());
 
     window.metronome_save_button()->click();
-    QCOMPARE(window.current_playlist_item_id(), entry.id);
+    QCOMPARE(session.practice->current_entry_id(), entry.id);
     if (!writes) {
         QCOMPARE(stored_state(session.db.store()), before);
         QCOMPARE(window.metronome_save_button()->text(), QStringLiteral("Save"));
@@ -552,37 +574,39 @@ void TestPracticeWindow::save_writes_everywhere()
     QTRY_COMPARE_WITH_TIMEOUT(window.metronome_save_button()->text(), QStringLiteral("Save"), 5000);
 }
 
+// The Duration control's steps are one write once the edit settles; an unsaved tempo stays.
 void TestPracticeWindow::duration_edit()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(2);
     const QString total_before = window.total_time_label()->text();
-    window.spin_bpm()->setValue(150); // unsaved, dropped by the duration change
+    window.spin_bpm()->setValue(150); // unsaved, and it stays so
     const qint64 etude_entry = session.entry_id(session.daily, 2);
 
-    window.spin_minutes()->setValue(40);
-    QCOMPARE(session.db->get_playlist_item(etude_entry)->settings.practice_time,
-             std::optional<int>(40));
+    for (int minutes = 36; minutes <= 40; ++minutes)
+        window.spin_minutes()->setValue(minutes);
+    QCOMPARE(total_before, QStringLiteral("Total Time: 59 min"));
+    QCOMPARE(window.total_time_label()->text(), QStringLiteral("Total Time: 87 min"));
+    QCOMPARE(window.pl_items_model()->index(2, PracticePlaylistModel::TimeColumn).data(),
+             QVariant("40"));
+    QTRY_COMPARE(session.db->get_playlist_item(etude_entry)->settings.practice_time,
+                 std::optional<int>(40));
     QCOMPARE(
         session.db->get_playlist_item(session.entry_id(session.daily, 0))->settings.practice_time,
         std::optional<int>(25));
     QCOMPARE(session.db->get_asset(session.etude.id)->settings.practice_time,
              std::optional<int>(12));
-    QCOMPARE(total_before, QStringLiteral("Total Time: 59 min"));
-    QCOMPARE(window.total_time_label()->text(), QStringLiteral("Total Time: 87 min"));
-    QCOMPARE(window.pl_items_model()->index(2, PracticePlaylistModel::TimeColumn).data(),
-             QVariant("40"));
 
-    QCOMPARE(window.current_playlist_item_id(), etude_entry);
+    QCOMPARE(session.practice->current_entry_id(), etude_entry);
     QCOMPARE(window.pl_items_view()->currentIndex().row(), 2);
     QVERIFY(window.pl_items_view()->selectionModel()->isRowSelected(2, {}));
-    QCOMPARE(control_values(window), (QStringList{"40", "60", "4/4", "Quarter Notes"}));
-    QVERIFY(!window.is_dirty());
+    QCOMPARE(control_values(window), (QStringList{"40", "150", "4/4", "Quarter Notes"}));
+    QVERIFY(window.is_dirty());
 }
 
 void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(1);
     session.select(0);
     window.spin_bpm()->setValue(150);
@@ -591,6 +615,7 @@ void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
     const QStringList stored = stored_state(session.db.store());
 
     emit window.pl_items_view()->doubleClicked(window.pl_items_model()->index(0, 0));
+    session.run(1);
     QCOMPARE(control_values(window), (QStringList{"25", "72", "3/4", "Eighth Notes"}));
     QVERIFY(!window.is_dirty());
     QCOMPARE(stored_state(session.db.store()), stored);
@@ -619,11 +644,11 @@ void TestPracticeWindow::start_practice_opens_a_compact_timer()
     QFETCH(QString, name);
     QFETCH(QString, settings);
 
-    PracticeSession session;
+    WindowRig session;
     session.db->update_collection_timer_mode(session.set.id, "stopwatch");
     PracticeWindow& window = session.open_daily(row);
     window.metronome_play_button()->click();
-    window._on_start_practice_click();
+    session.start_practice();
 
     TimerDialog* timer = window.timer_dialog();
     QVERIFY(timer);
@@ -637,7 +662,7 @@ void TestPracticeWindow::start_practice_opens_a_compact_timer()
              settings);
     QVERIFY(timer->is_compact());
     QVERIFY(timer->isVisible());
-    QVERIFY(!window.metronome_running());
+    QVERIFY(!session.practice->metronome().is_running());
     QVERIFY(window.isMinimized());
     // Its own top-level window: one with a parent would be minimised along with the practice
     // window.
@@ -650,24 +675,24 @@ void TestPracticeWindow::start_practice_opens_a_compact_timer()
 // is gone for good, so nothing of it can count or ring later.
 void TestPracticeWindow::relaunch_resumes_or_replaces_the_timer()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
+    session.start_practice();
     QPointer<TimerDialog> first = window.timer_dialog();
     first->_toggle_compact_timer(false);
     first->close();
     QVERIFY(!first->isVisible());
     window.showNormal();
 
-    window._on_start_practice_click();
+    session.start_practice();
     QVERIFY(window.isMinimized());
     QCOMPARE(window.timer_dialog(), first.data());
     QVERIFY(first->isVisible());
     QVERIFY(first->is_compact());
 
     session.select(1);
-    window._on_start_practice_click();
-    QVERIFY(first.isNull());
+    session.start_practice();
+    QTRY_VERIFY(first.isNull());
     QVERIFY(window.timer_dialog());
     QCOMPARE(window.timer_dialog()->playlist_item_id(), session.entry_id(session.daily, 1));
 }
@@ -712,7 +737,7 @@ void TestPracticeWindow::removal_through_the_context_menu()
     QFETCH(QString, notes);
     QFETCH(QString, selected);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -730,10 +755,10 @@ void TestPracticeWindow::removal_through_the_context_menu()
     QCOMPARE(session.db->playlist_items(session.daily).size(), size_t(listed.size()));
     QCOMPARE(window.notes_edit()->toPlainText(), notes);
     if (selected.isEmpty()) {
-        QVERIFY(!window.current_playlist_item_id());
-        QVERIFY(!window.current_item());
+        QVERIFY(!session.practice->current_entry_id());
+        QVERIFY(!session.practice->current_entry());
     } else {
-        QCOMPARE(window.current_item()->asset->name, selected);
+        QCOMPARE(session.practice->current_entry()->asset->name, selected);
     }
 }
 
@@ -751,9 +776,9 @@ void TestPracticeWindow::notes_belong_to_the_asset_or_collection()
     QFETCH(int, daily_row);
     QFETCH(int, weekly_row);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(daily_row);
-    const bool collection = window.current_item()->collection.has_value();
+    const bool collection = session.practice->current_entry()->collection.has_value();
     window.notes_edit()->selectAll();
     QTest::keyClicks(window.notes_edit(), QStringLiteral("Bars 9-16 slowly"));
 
@@ -765,7 +790,7 @@ void TestPracticeWindow::notes_belong_to_the_asset_or_collection()
                  std::optional<QString>(collection ? text : "Set notes"));
 
     window.playlists_list()->setCurrentRow(session.sidebar().indexOf("Weekly"));
-    QCOMPARE(window.current_playlist_id(), session.weekly);
+    QCOMPARE(session.practice->playlist_id(), session.weekly);
     session.select(weekly_row);
     QCOMPARE(window.notes_edit()->toPlainText(), text);
 }
@@ -774,7 +799,7 @@ void TestPracticeWindow::notes_belong_to_the_asset_or_collection()
 // entry they were typed for, and never to the next one.
 void TestPracticeWindow::notes_typed_before_switching_stay_with_their_entry()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
     window.notes_edit()->selectAll();
     QTest::keyClicks(window.notes_edit(), QStringLiteral("Metronome at 80 first"));
@@ -789,46 +814,37 @@ void TestPracticeWindow::notes_typed_before_switching_stay_with_their_entry()
 
 void TestPracticeWindow::navigation_data()
 {
-    QTest::addColumn<int>("from"); // -1: no entry selected
+    QTest::addColumn<int>("from");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<int>("to"); // -1: still none
+    QTest::addColumn<int>("to"); // -1: none
 
     QTest::newRow("next from the first") << 0 << 1 << 1;
     QTest::newRow("previous from the middle") << 2 << -1 << 1;
     QTest::newRow("two ahead") << 1 << 2 << 3;
-    QTest::newRow("next from the last") << 3 << 1 << 3;
-    QTest::newRow("previous from the first") << 0 << -1 << 0;
-    QTest::newRow("next without a selection") << -1 << 1 << 0;
-    QTest::newRow("previous without a selection") << -1 << -1 << -1;
+    QTest::newRow("next from the last") << 3 << 1 << -1;
+    QTest::newRow("previous from the first") << 0 << -1 << -1;
 }
 
+// The timer's previous and next buttons move from the entry the timer belongs to; the session
+// selects it, and the window's table and bottom row follow.
 void TestPracticeWindow::navigation()
 {
     QFETCH(int, from);
     QFETCH(int, offset);
     QFETCH(int, to);
 
-    PracticeSession session;
-    PracticeWindow& window = session.open();
-    if (from >= 0) {
-        window._load_playlist(session.daily);
-        session.select(from);
-    } else {
-        // Entries added to a loaded empty playlist are listed with none selected.
-        window._load_playlist(session.empty);
-        session.db->add_to_playlist(session.empty, {session.score.id, session.etude.id});
-        window.pl_items_model()->refresh();
-    }
-    const qint64 playlist = window.current_playlist_id().value();
-
-    window.navigate_playlist_relative(offset);
+    WindowRig session;
+    PracticeWindow& window = session.open_daily(from);
+    const qint64 from_id = session.entry_id(session.daily, from);
+    const std::optional<PlaylistItem> target = session.practice->entry_beside(from_id, offset);
     if (to < 0) {
-        QVERIFY(!window.current_item());
+        QVERIFY(!target);
         return;
     }
-    const PlaylistItem expected = session.db->playlist_items(playlist).at(to);
-    QCOMPARE(window.current_playlist_item_id(), expected.id);
-    QCOMPARE(window.current_item()->id, expected.id);
+    const PlaylistItem expected = session.db->playlist_items(session.daily).at(to);
+    QCOMPARE(target->id, expected.id);
+    QCOMPARE(session.practice->move_to_entry(target->id), PracticeSession::StartResult::Launched);
+    QCOMPARE(session.practice->current_entry_id(), expected.id);
     QCOMPARE(window.pl_items_view()->currentIndex().row(), to);
     QCOMPARE(window.spin_bpm()->value(), expected.settings.bpm.value_or(60));
 }
@@ -852,17 +868,23 @@ void TestPracticeWindow::item_names()
     QFETCH(int, offset);
     QFETCH(QString, name);
 
-    PracticeSession session;
-    PracticeWindow& window = session.open_daily(row);
-    const std::optional<QString> found = window.get_playlist_item_name(offset);
-    QCOMPARE(found.has_value(), !name.isNull());
-    if (found)
-        QCOMPARE(*found, name);
+    WindowRig session;
+    session.open_daily(row);
+    const std::optional<PlaylistItem> found =
+        session.practice->entry_beside(session.entry_id(session.daily, row), offset);
+    const std::optional<QString> found_name =
+        !found              ? std::nullopt
+        : found->asset      ? std::optional<QString>(found->asset->name)
+        : found->collection ? std::optional<QString>(found->collection->name)
+                            : std::nullopt;
+    QCOMPARE(found_name.has_value(), !name.isNull());
+    if (found_name)
+        QCOMPARE(*found_name, name);
 }
 
 void TestPracticeWindow::sidebar_reorder_persists()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(1);
     QCOMPARE(session.sidebar(), (QStringList{"Daily", "Weekly", "Empty"}));
 
@@ -870,8 +892,8 @@ void TestPracticeWindow::sidebar_reorder_persists()
     QVERIFY(window.playlists_list()->model()->moveRow({}, 2, {}, 0));
     const QStringList order{"Empty", "Daily", "Weekly"};
     QCOMPARE(session.stored_playlist_names(), order);
-    QCOMPARE(window.current_playlist_id(), session.daily);
-    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.daily, 1));
+    QCOMPARE(session.practice->playlist_id(), session.daily);
+    QCOMPARE(session.practice->current_entry_id(), session.entry_id(session.daily, 1));
 
     session.db.reopen();
     QCOMPARE(session.stored_playlist_names(), order);
@@ -892,7 +914,7 @@ void TestPracticeWindow::last_playlist()
     QFETCH(QString, remembered);
     QFETCH(bool, loads);
 
-    PracticeSession session;
+    WindowRig session;
     const qint64 gone = session.db->create_playlist("Gone").id;
     session.db->add_to_playlist(gone, {session.score.id});
     session.db->delete_playlist(gone);
@@ -904,21 +926,21 @@ void TestPracticeWindow::last_playlist()
     PracticeWindow& window = session.open();
     QCOMPARE(session.sidebar(), (QStringList{"Daily", "Weekly", "Empty"}));
     if (!loads) {
-        QVERIFY(!window.current_playlist_id());
+        QVERIFY(!session.practice->playlist_id());
         QCOMPARE(window.pl_items_model()->rowCount(), 0);
-        QVERIFY(!window.current_item());
+        QVERIFY(!session.practice->current_entry());
         QCOMPARE(window.playlists_list()->currentRow(), -1);
         return;
     }
-    QCOMPARE(window.current_playlist_id(), session.weekly);
+    QCOMPARE(session.practice->playlist_id(), session.weekly);
     QCOMPARE(window.playlists_list()->currentItem()->text(), QStringLiteral("Weekly"));
     QCOMPARE(column_texts(*window.pl_items_model()), (QStringList{"Set", "Score"}));
-    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.weekly, 0));
+    QCOMPARE(session.practice->current_entry_id(), session.entry_id(session.weekly, 0));
 
     // A playlist deleted meanwhile loads nothing: the table stays as it was.
-    window._load_playlist(gone);
+    session.practice->load_playlist(gone);
     QCOMPARE(column_texts(*window.pl_items_model()), (QStringList{"Set", "Score"}));
-    QCOMPARE(window.current_playlist_item_id(), session.entry_id(session.weekly, 0));
+    QCOMPARE(session.practice->current_entry_id(), session.entry_id(session.weekly, 0));
 }
 
 void TestPracticeWindow::reloading_keeps_the_remembered_entry_data()
@@ -938,30 +960,31 @@ void TestPracticeWindow::reloading_keeps_the_remembered_entry()
     QFETCH(bool, remove_remembered);
     QFETCH(QString, selected);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(2);
     if (remove_remembered)
-        session.db->delete_playlist_items({*window.current_playlist_item_id()});
+        session.db->delete_playlist_items({*session.practice->current_entry_id()});
 
-    window._load_playlist(session.daily, preserve);
-    QCOMPARE(window.current_item()->asset->name, selected);
+    session.practice->load_playlist(session.daily,
+                                    preserve ? session.practice->current_entry_id() : std::nullopt);
+    QCOMPARE(session.practice->current_entry()->asset->name, selected);
     const int row = window.pl_items_view()->currentIndex().row();
-    QCOMPARE(window.pl_items_model()->item_at(row)->id, window.current_playlist_item_id());
+    QCOMPARE(window.pl_items_model()->item_at(row)->id, session.practice->current_entry_id());
     QCOMPARE(window.notes_edit()->toPlainText(),
              selected == "Score" ? QStringLiteral("Score notes") : QString());
 }
 
 void TestPracticeWindow::empty_playlist_clears_the_entry()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(1);
     window.spin_bpm()->setValue(150);
     QCOMPARE(window.notes_edit()->toPlainText(), QStringLiteral("Set notes"));
 
     window.playlists_list()->setCurrentRow(session.sidebar().indexOf("Empty"));
-    QCOMPARE(window.current_playlist_id(), session.empty);
-    QVERIFY(!window.current_playlist_item_id());
-    QVERIFY(!window.current_item());
+    QCOMPARE(session.practice->playlist_id(), session.empty);
+    QVERIFY(!session.practice->current_entry_id());
+    QVERIFY(!session.practice->current_entry());
     QCOMPARE(window.notes_edit()->toPlainText(), QString());
     QCOMPARE(control_values(window), (QStringList{"5", "120", "4/4", "Quarter Notes"}));
     QVERIFY(!window.is_dirty());
@@ -996,9 +1019,9 @@ void TestPracticeWindow::failed_writes_are_reported()
     QFETCH(QString, command);
     QFETCH(QString, title);
 
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
-    const qint64 score_entry = *window.current_playlist_item_id();
+    const qint64 score_entry = *session.practice->current_entry_id();
     const char* tables[] = {"assets", "collections", "playlist_items", "playlists"};
     for (const char* table : tables) {
         execute_sql(session.db.store(), std::string("CREATE TRIGGER fail_") + table +
@@ -1052,12 +1075,12 @@ void TestPracticeWindow::failed_writes_are_reported()
     run();
     QTRY_VERIFY(stored() != before);
     QVERIFY(none.boxes.isEmpty());
-    QCOMPARE(window.current_playlist_item_id(), score_entry);
+    QCOMPARE(session.practice->current_entry_id(), score_entry);
 }
 
 void TestPracticeWindow::hiding_saves_the_window_state()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -1096,18 +1119,20 @@ void TestPracticeWindow::practice_run_opens_the_entry_once()
     QFETCH(QStringList, opened);
     QFETCH(QStringList, apps);
 
-    PracticeSession session;
+    WindowRig session;
     prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
                  QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
     PracticeWindow& window = session.open_daily(row);
-    window._on_start_practice_click();
+    session.start_practice();
     QCOMPARE(session.opened, opened);
-    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+    QCOMPARE(QStringList(session.practice->practice_apps().begin(),
+                         session.practice->practice_apps().end()),
+             apps);
     QPointer<TimerDialog> timer = window.timer_dialog();
     QVERIFY(timer);
 
     window.showNormal();
-    window._on_start_practice_click();
+    session.start_practice();
     QCOMPARE(session.opened, opened);
     QCOMPARE(window.timer_dialog(), timer.data());
     QVERIFY(window.isMinimized());
@@ -1117,16 +1142,16 @@ void TestPracticeWindow::practice_run_opens_the_entry_once()
 // the next entry opens all the same.
 void TestPracticeWindow::switching_entries_replaces_the_opened_apps()
 {
-    PracticeSession session;
+    WindowRig session;
     prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
                  QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
+    session.start_practice();
     session.select(2);
     session.opened.clear();
-    window._on_start_practice_click();
+    session.start_practice();
     QCOMPARE(session.opened, QStringList{"https://example.org/Etude with -"});
-    QVERIFY(window.last_opened_apps().empty());
+    QVERIFY(session.practice->practice_apps().empty());
     QCOMPARE(window.timer_dialog()->playlist_item_id(), session.entry_id(session.daily, 2));
 }
 
@@ -1157,7 +1182,7 @@ void TestPracticeWindow::failed_opens_end_the_run()
     QFETCH(QString, box);
     QFETCH(QStringList, apps);
 
-    PracticeSession session;
+    WindowRig session;
     prefs::write(*prefs::open_scope(prefs::scope::PRACTICE_WINDOW), prefs::LOCKED_APPS,
                  QVariantMap{{".pdf", "/opt/viewer/Viewer"}});
     session.failure = [launcher_missing](const QString& path) -> std::optional<QString> {
@@ -1171,28 +1196,30 @@ void TestPracticeWindow::failed_opens_end_the_run()
     PracticeWindow& window = session.open_daily(row);
     window.set_settings_opener([&settings_opened] { ++settings_opened; });
     MessageBoxAnswerer answerer(QMessageBox::Yes);
-    window._on_start_practice_click();
+    session.start_practice();
 
     QCOMPARE(answerer.boxes.size(), 1);
     QVERIFY2(answerer.boxes.first().startsWith(box), qPrintable(answerer.boxes.first()));
     QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
     QCOMPARE(settings_opened, 1);
     QVERIFY(!window.timer_dialog());
-    QCOMPARE(QStringList(window.last_opened_apps().begin(), window.last_opened_apps().end()), apps);
+    QCOMPARE(QStringList(session.practice->practice_apps().begin(),
+                         session.practice->practice_apps().end()),
+             apps);
 }
 
 // Resuming plays what the bottom row shows without saving it.
 void TestPracticeWindow::resume_plays_the_unsaved_settings()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
+    session.start_practice();
     window.spin_bpm()->setValue(150);
     window.combo_subdivision()->setCurrentText("Triplets");
     window.combo_time_signature()->setCurrentText("5/4");
     const QStringList stored = stored_state(session.db.store());
 
-    window._on_start_practice_click();
+    session.start_practice();
     TimerDialog* timer = window.timer_dialog();
     QCOMPARE(timer->bpm(), 150);
     QCOMPARE(timer->subdivision(), QStringLiteral("triplet"));
@@ -1203,23 +1230,19 @@ void TestPracticeWindow::resume_plays_the_unsaved_settings()
 
 void TestPracticeWindow::autostart_after_restore_needs_a_visible_timer()
 {
-    PracticeSession session;
+    WindowRig session;
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
+    session.start_practice();
     TimerDialog* timer = window.timer_dialog();
     timer->hide();
-    window._maybe_autostart_after_restore(false, true);
+    emit session.practice->autostart_due(false);
     QVERIFY(!timer->timer().is_running());
 
     timer->show();
-    window._maybe_autostart_after_restore(false, false);
-    QVERIFY(!timer->timer().is_running());
-    window._maybe_autostart_after_restore(false, true);
+    emit session.practice->autostart_due(false);
     QVERIFY(timer->timer().is_running());
 }
 
-// With auto-start on, the countdown waits for the layout to be in place (or skipped); the
-// progress box of the launch becomes the restore's and closes at its end.
 void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts_data()
 {
     QTest::addColumn<bool>("skip");
@@ -1230,47 +1253,45 @@ void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts_data()
 void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts()
 {
     QFETCH(bool, skip);
-    PracticeSession session;
+    WindowRig session;
     auto desktop = std::make_unique<SettledDesktop>(
-        WindowManagerContext{session.system, session.clock, session.waiter});
+        WindowManagerContext{session.system, session.loop.clock, session.waiter});
     SettledDesktop& manager = *desktop;
     session.window_manager = std::move(desktop);
     auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
     prefs::write(*settings, prefs::TIMER_AUTO_START_ON_ITEM_LAUNCH, true);
     prefs::write(*settings, prefs::RESTORE_GLOBAL_DELAY_SEC, 0.0);
+    prefs::write(*settings, prefs::LOCKED_APPS, QVariantMap{{".pdf", "Viewer"}});
     session.db->save_window_snapshot("asset", session.score.id,
                                      R"([{"app":"Viewer","title":"Document","x":1,"y":2,)"
                                      R"("width":300,"height":200}])",
                                      "default");
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
+    session.start_practice(0.01);
 
     TimerDialog* timer = window.timer_dialog();
     QVERIFY(timer);
-    LayoutRestore* restore = window.current_restore();
-    QVERIFY(restore);
+    QVERIFY(session.practice->launch());
+    QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
     QVERIFY(!timer->timer().is_running());
-    auto* box = window.findChild<QProgressDialog*>();
+    QPointer<QProgressDialog> box = window.progress_box();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("Restoring Window Layout"));
     if (skip)
         emit box->canceled();
 
-    session.run_restore(0);
-    QVERIFY(restore->is_done());
+    session.run(120);
+    QVERIFY(!session.practice->launch());
     QCOMPARE(manager.moved, QStringList{"Viewer"});
     QVERIFY(timer->timer().is_running());
-    QTRY_VERIFY(!window.findChild<QProgressDialog*>());
+    QTRY_VERIFY(box.isNull());
 }
 
-// Switching entries while the first layout is still waiting: the first restore closes its box at
-// its next tick and neither moves a window nor starts the new timer; the new entry's
-// applications are closed.
 void TestPracticeWindow::a_newer_run_supersedes_the_restore()
 {
-    PracticeSession session;
+    WindowRig session;
     auto desktop = std::make_unique<SettledDesktop>(
-        WindowManagerContext{session.system, session.clock, session.waiter});
+        WindowManagerContext{session.system, session.loop.clock, session.waiter});
     SettledDesktop& manager = *desktop;
     session.window_manager = std::move(desktop);
     auto settings = prefs::open_scope(prefs::scope::PRACTICE_WINDOW);
@@ -1281,22 +1302,22 @@ void TestPracticeWindow::a_newer_run_supersedes_the_restore()
     session.db->save_window_snapshot("collection", session.set.id, layout.arg("Browser"),
                                      "default");
     PracticeWindow& window = session.open_daily(0);
-    window._on_start_practice_click();
-    QPointer<QProgressDialog> first_box = window.findChild<QProgressDialog*>();
+    session.start_practice(0.01);
+    QPointer<QProgressDialog> first_box = window.progress_box();
     QVERIFY(first_box);
+    QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
 
     session.select(1);
-    window._on_start_practice_click();
+    session.start_practice(1.0);
     QCOMPARE(manager.closed, QStringList{"Viewer"});
-    session.restore_ticks.at(0)->fire();
-    QTRY_VERIFY(first_box.isNull());
     QVERIFY(manager.moved.isEmpty());
     QVERIFY(!window.timer_dialog()->timer().is_running());
-    QVERIFY(window.current_restore());
+    QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
 
-    session.run_restore(1);
+    session.run(120);
     QCOMPARE(manager.moved, QStringList{"Browser"});
     QVERIFY(window.timer_dialog()->timer().is_running());
+    QTRY_VERIFY(first_box.isNull());
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestPracticeWindow)
