@@ -1,6 +1,7 @@
 #include "practice/layout_restore.h"
 
 #include "core/database/window_records.h"
+#include "core/errors.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/utils/app_names.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <set>
 
@@ -35,18 +37,43 @@ QStringList name_variants(const QString& name)
     return variants;
 }
 
+// A preference as a number within [low, high]; anything else (not finite) is the fallback.
+double within(double value, double low, double high, double fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+
 } // namespace
 
 RestoreSettings RestoreSettings::read(const QSettings& settings)
 {
     RestoreSettings result;
     result.poll_interval = std::chrono::milliseconds(
-        std::max(100, prefs::read(settings, prefs::RESTORE_POLL_INTERVAL_MS)));
+        std::clamp(prefs::read(settings, prefs::RESTORE_POLL_INTERVAL_MS), 100, 10000));
     result.stable_polls_required =
-        std::max(1, prefs::read(settings, prefs::RESTORE_STABLE_POLLS_REQUIRED));
-    result.global_delay =
-        Seconds(std::max(0.0, prefs::read(settings, prefs::RESTORE_GLOBAL_DELAY_SEC)));
+        std::clamp(prefs::read(settings, prefs::RESTORE_STABLE_POLLS_REQUIRED), 1, 20);
+    result.global_delay = Seconds(within(prefs::read(settings, prefs::RESTORE_GLOBAL_DELAY_SEC),
+                                         0.0, MAX_RESTORE_DELAY_SEC, 0.0));
     return result;
+}
+
+QString RestoreOutcome::text() const
+{
+    if (!error.isEmpty())
+        return QStringLiteral("Layout could not be restored: %1").arg(error);
+    if (complete())
+        return QStringLiteral("Restore complete");
+    QStringList problems;
+    if (failed > 0)
+        problems << (failed == 1 ? QStringLiteral("1 window could not be placed")
+                                 : QStringLiteral("%1 windows could not be placed").arg(failed));
+    if (not_found > 0)
+        problems << (not_found == 1 ? QStringLiteral("1 window not found")
+                                    : QStringLiteral("%1 windows not found").arg(not_found));
+    if (!not_running.isEmpty())
+        problems << QStringLiteral("not running: %1").arg(not_running.join(QStringLiteral(", ")));
+    return QStringLiteral("Layout restored with problems: %1")
+        .arg(problems.join(QStringLiteral("; ")));
 }
 
 double app_restore_delay(const QVariantMap& delays, const QStringList& names,
@@ -59,7 +86,7 @@ double app_restore_delay(const QVariantMap& delays, const QStringList& names,
         bool ok = false;
         const double value = delays.value(candidate).toDouble(&ok);
         if (delays.contains(candidate) && ok)
-            return value;
+            return within(value, 0.0, MAX_RESTORE_DELAY_SEC, default_delay_sec);
     }
     for (const QString& candidate : candidates) {
         const QString key = normalize_app_name_key(candidate);
@@ -69,7 +96,7 @@ double app_restore_delay(const QVariantMap& delays, const QStringList& names,
             bool ok = false;
             const double value = it.value().toDouble(&ok);
             if (ok && normalize_app_name_key(it.key()) == key)
-                return value;
+                return within(value, 0.0, MAX_RESTORE_DELAY_SEC, default_delay_sec);
         }
     }
     return default_delay_sec;
@@ -123,6 +150,7 @@ void LayoutRestore::start(const QString& snapshot_data, const QString& collectio
     } catch (const std::exception& error) {
         logging::console_print(QStringLiteral("Error in wait_for_apps_and_restore: %1")
                                    .arg(QString::fromUtf8(error.what())));
+        outcome_.error = QString::fromUtf8(error.what());
         _finish();
         return;
     }
@@ -138,7 +166,8 @@ void LayoutRestore::start(const QString& snapshot_data, const QString& collectio
         names << app;
     logging::console_print(
         QStringLiteral("[RESTORE] expected_apps from snapshot: %1").arg(names.join(u',')));
-    _schedule(settings_.poll_interval);
+    next_check_at_ = Seconds(settings_.poll_interval);
+    _schedule(std::min(RESTORE_FAST_POLL, settings_.poll_interval));
 }
 
 void LayoutRestore::_schedule(std::chrono::milliseconds delay)
@@ -171,10 +200,14 @@ void LayoutRestore::_tick()
         return;
     }
     try {
-        _step();
+        if (ending_)
+            _judge_when_settled();
+        else
+            _step();
     } catch (const std::exception& error) {
         logging::console_print(QStringLiteral("Error in wait_for_apps_and_restore: %1")
                                    .arg(QString::fromUtf8(error.what())));
+        outcome_.error = QString::fromUtf8(error.what());
         _finish();
     }
 }
@@ -189,11 +222,31 @@ void LayoutRestore::_step()
         _best_effort(QStringLiteral("Timeout reached. Applying best-effort restore..."));
         return;
     }
-    if (!_resolve_all()) {
-        _schedule(settings_.poll_interval);
-        return;
+    // Windows are placed the moment they are seen; the checks at the poll interval then wait
+    // for everything to settle and put back what moved meanwhile.
+    _place_new_windows();
+    Seconds now = _elapsed();
+    // Within a millisecond counts as due: tick times are whole milliseconds.
+    if (now + Seconds(0.0005) >= next_check_at_) {
+        while (next_check_at_ <= now + Seconds(0.0005))
+            next_check_at_ += Seconds(settings_.poll_interval);
+        _check_all(now);
+        if (ending_)
+            return;
+        now = _elapsed();
     }
-    const Seconds now = _elapsed();
+    const bool placing = std::any_of(apps_.begin(), apps_.end(),
+                                     [](const auto& entry) { return !entry.second.placed; });
+    auto until_check =
+        std::chrono::milliseconds(std::llround((next_check_at_ - now).count() * 1000.0));
+    until_check = std::max(until_check, std::chrono::milliseconds(1));
+    _schedule(placing ? std::min(RESTORE_FAST_POLL, until_check) : until_check);
+}
+
+void LayoutRestore::_check_all(Seconds now)
+{
+    if (!_resolve_all())
+        return;
     if (!all_running_since_)
         all_running_since_ = now;
     if (now - *all_running_since_ < settings_.global_delay) {
@@ -204,7 +257,6 @@ void LayoutRestore::_step()
                       .arg(detected.join(QStringLiteral(", ")),
                            fixed1((now - *all_running_since_).count()),
                            fixed1(settings_.global_delay.count())));
-        _schedule(settings_.poll_interval);
         return;
     }
     if (!global_delay_ended_at_) {
@@ -223,47 +275,81 @@ void LayoutRestore::_step()
         logging::console_print(
             QStringLiteral("[RESTORE] All %1 app(s) restored — running final verification")
                 .arg(apps_.size()));
-        _progress(QStringLiteral("Running final verification..."));
         _final_verification();
-        _progress(QStringLiteral("Restore complete"));
-        ticks_->arm(RESTORE_FINISH_PAUSE, [this] { _finish(); });
         return;
     }
     _show_waiting(now);
-    _schedule(settings_.poll_interval);
 }
 
 bool LayoutRestore::_resolve_all()
 {
-    auto* desktop = dynamic_cast<DesktopWindowManager*>(&context_.window_manager);
     bool all = true;
-    for (auto& [app, state] : apps_) {
-        // Another application's new windows must not be taken for this one's.
-        QStringList claimed;
-        for (const auto& [other, other_state] : apps_) {
-            if (other != app && other_state.runtime)
-                claimed << *other_state.runtime;
-        }
-        state.runtime =
-            desktop
-                ? desktop->resolve_app_identity(app, context_.identities, baseline_, claimed)
+    for (auto& [app, state] : apps_)
+        all = _resolve(app, state) && all;
+    return all;
+}
+
+bool LayoutRestore::_resolve(const QString& app, AppState& state)
+{
+    auto* desktop = dynamic_cast<DesktopWindowManager*>(&context_.window_manager);
+    // Another application's new windows must not be taken for this one's.
+    QStringList claimed;
+    for (const auto& [other, other_state] : apps_) {
+        if (other != app && other_state.runtime)
+            claimed << *other_state.runtime;
+    }
+    state.runtime =
+        desktop ? desktop->resolve_app_identity(app, context_.identities, baseline_, claimed)
                 : context_.window_manager.resolve_app_identity(app, context_.identities, baseline_);
-        if (!state.runtime) {
-            all = false;
+    if (!state.runtime)
+        return false;
+    if (!state.first_seen) {
+        state.first_seen = _elapsed();
+        logging::console_print(QStringLiteral("[RESTORE] app '%1' resolved to '%2' at %3s")
+                                   .arg(app, *state.runtime, fixed1(state.first_seen->count())));
+        state.delay =
+            app_restore_delay(delays_, {*state.runtime, app}, DEFAULT_APP_RESTORE_DELAY_SEC);
+        logging::console_print(QStringLiteral("[RESTORE] delay for '%1' (runtime '%2'): %3s")
+                                   .arg(app, *state.runtime, fixed1(state.delay)));
+    }
+    return true;
+}
+
+void LayoutRestore::_place_new_windows()
+{
+    for (auto& [app, state] : apps_) {
+        if (state.placed || !_resolve(app, state))
             continue;
-        }
-        if (!state.first_seen) {
-            state.first_seen = _elapsed();
-            logging::console_print(
-                QStringLiteral("[RESTORE] app '%1' resolved to '%2' at %3s")
-                    .arg(app, *state.runtime, fixed1(state.first_seen->count())));
-            state.delay =
-                app_restore_delay(delays_, {*state.runtime, app}, DEFAULT_APP_RESTORE_DELAY_SEC);
-            logging::console_print(QStringLiteral("[RESTORE] delay for '%1' (runtime '%2'): %3s")
-                                       .arg(app, *state.runtime, fixed1(state.delay)));
+        try {
+            const RestoreResult result = context_.window_manager.restore_snapshot(
+                _records_of(app, *state.runtime), true, [this] {
+                    if (hooks_.window_restored)
+                        hooks_.window_restored();
+                });
+            // Until each of its records found its window, the application is looked at again.
+            state.placed = result.missing_apps.isEmpty();
+            if (state.placed)
+                logging::console_print(QStringLiteral("[RESTORE] '%1' placed on sight at %2s")
+                                           .arg(*state.runtime, fixed1(_elapsed().count())));
+        } catch (const std::exception& error) {
+            logging::console_print(QStringLiteral("[RESTORE] placing '%1' failed: %2")
+                                       .arg(*state.runtime, QString::fromUtf8(error.what())));
+            state.placed = true; // the settled restore tries again
         }
     }
-    return all;
+}
+
+std::vector<WindowRecord> LayoutRestore::_records_of(const QString& app,
+                                                     const QString& runtime) const
+{
+    std::vector<WindowRecord> records;
+    for (const WindowRecord& record : layout_) {
+        if (record.app == app) {
+            records.push_back(record);
+            records.back().app = runtime;
+        }
+    }
+    return records;
 }
 
 void LayoutRestore::_check_app(const QString& app, AppState& state, Seconds now)
@@ -329,23 +415,17 @@ void LayoutRestore::_best_effort(const QString& text)
     for (auto& [app, state] : apps_) {
         const std::optional<QString> runtime =
             context_.window_manager.resolve_app_identity(app, context_.identities, baseline_);
-        if (runtime)
+        if (runtime) {
+            state.runtime = runtime;
             _restore_apps(app, *runtime);
+        }
     }
-    _progress(QStringLiteral("Running final verification..."));
     _final_verification();
-    _finish();
 }
 
 void LayoutRestore::_restore_apps(const QString& app, const QString& runtime)
 {
-    std::vector<WindowRecord> records;
-    for (const WindowRecord& record : layout_) {
-        if (record.app == app) {
-            records.push_back(record);
-            records.back().app = runtime;
-        }
-    }
+    const std::vector<WindowRecord> records = _records_of(app, runtime);
     if (records.empty())
         return;
     try {
@@ -361,12 +441,14 @@ void LayoutRestore::_restore_apps(const QString& app, const QString& runtime)
 
 void LayoutRestore::_final_verification()
 {
+    _progress(QStringLiteral("Running final verification..."));
     try {
         const MovedWindowsRestoreResult result =
             context_.window_manager.restore_moved_windows(layout_, RESTORE_TOLERANCE, true, [this] {
                 if (hooks_.window_restored)
                     hooks_.window_restored();
             });
+        verification_ = result;
         if (result.restored > 0) {
             logging::console_print(
                 QStringLiteral("  Selectively restored %1 moved window(s), %2 already correct")
@@ -382,6 +464,61 @@ void LayoutRestore::_final_verification()
         logging::console_print(
             QStringLiteral("Error in selective restore: %1").arg(QString::fromUtf8(error.what())));
     }
+    // The placements just asked for are carried out while the finishing pause runs.
+    ending_ = true;
+    verified_at_ = _elapsed();
+    ticks_->arm(RESTORE_FINISH_PAUSE, [this] { _tick(); });
+}
+
+void LayoutRestore::_judge_when_settled()
+{
+    int under_way = 0;
+    try {
+        under_way = context_.window_manager.placements_under_way();
+    } catch (const NotImplementedError&) {
+        // Placements there are done when they return.
+    }
+    if (under_way > 0 && _elapsed() - verified_at_ < RESTORE_SETTLE_LIMIT) {
+        ticks_->arm(RESTORE_FAST_POLL, [this] { _tick(); });
+        return;
+    }
+    outcome_ = _judge();
+    logging::console_print(QStringLiteral("[RESTORE] %1").arg(outcome_.text()));
+    _progress(outcome_.text());
+    if (!outcome_.complete() && hooks_.status)
+        hooks_.status(outcome_.text(), 10000);
+    _finish();
+}
+
+RestoreOutcome LayoutRestore::_judge()
+{
+    RestoreOutcome outcome;
+    std::vector<WindowRecord> running;
+    for (const auto& [app, state] : apps_) {
+        if (!state.runtime) {
+            outcome.not_running << app;
+            continue;
+        }
+        for (WindowRecord& record : _records_of(app, *state.runtime))
+            running.push_back(std::move(record));
+    }
+    try {
+        const LayoutCheck check =
+            context_.window_manager.check_snapshot(running, RESTORE_TOLERANCE);
+        outcome.placed = check.in_place;
+        outcome.failed = int(check.off_place.size());
+        outcome.not_found = int(check.missing_apps.size());
+    } catch (const std::exception& error) {
+        // Without a check the final verification's own count is all there is to tell.
+        if (!dynamic_cast<const NotImplementedError*>(&error))
+            logging::console_print(
+                QStringLiteral("Error in layout check: %1").arg(QString::fromUtf8(error.what())));
+        if (verification_) {
+            outcome.placed = verification_->restored + verification_->skipped;
+            outcome.failed = verification_->failed;
+        }
+    }
+    return outcome;
 }
 
 void LayoutRestore::_finish()
@@ -395,6 +532,8 @@ void LayoutRestore::_finish()
     // A newer restore owns the window and the timer now.
     if (!_is_current())
         return;
+    if (hooks_.outcome)
+        hooks_.outcome(outcome_);
     if (hooks_.finished)
         hooks_.finished();
     if (hooks_.completion) {

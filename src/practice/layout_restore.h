@@ -32,8 +32,14 @@ struct RestoreSettings {
 };
 
 inline constexpr double DEFAULT_APP_RESTORE_DELAY_SEC = 2.0;
+// The longest settle time a preference can ask for, globally or for one application.
+inline constexpr double MAX_RESTORE_DELAY_SEC = 60.0;
 inline constexpr Seconds RESTORE_TIMEOUT{90.0};
 inline constexpr std::chrono::milliseconds RESTORE_FINISH_PAUSE{150};
+// How often a restore looks for windows of its applications that are not yet placed.
+inline constexpr std::chrono::milliseconds RESTORE_FAST_POLL{40};
+// How long the end of a restore waits for placements still under way before it judges them.
+inline constexpr Seconds RESTORE_SETTLE_LIMIT{2.0};
 
 // The per-application settle time stored for any of `names` (a configured application, which may
 // be a full path, and the name it runs under): under the name itself, its last path component or
@@ -51,11 +57,30 @@ private:
     int latest_ = 0;
 };
 
+// How a restore ended, for its owner to show.
+struct RestoreOutcome {
+    int placed = 0;          // windows in their saved place when the restore ended
+    int failed = 0;          // windows found elsewhere or in another state
+    int not_found = 0;       // windows of running applications that were not there
+    QStringList not_running; // applications of the layout that never ran
+    QString error;           // why the layout could not be restored at all
+
+    bool complete() const
+    {
+        return failed == 0 && not_found == 0 && not_running.isEmpty() && error.isEmpty();
+    }
+    // "Restore complete", else what went wrong: "Layout restored with problems: 1 window could
+    // not be placed; not running: mupdf".
+    QString text() const;
+};
+
 // What a restore tells its owner, which holds the progress box.
 struct RestoreHooks {
     std::function<void(const QString&)> progress;
     std::function<void()> close_progress;
-    // The restore ended as the latest one: the owner gets out of the way (minimises).
+    // The restore ended as the latest one: first how it went, then the owner gets out of the
+    // way (minimises).
+    std::function<void(const RestoreOutcome&)> outcome;
     std::function<void()> finished;
     // Runs on the next turn of the event loop after `finished`, if the restore is still the
     // latest then.
@@ -64,10 +89,12 @@ struct RestoreHooks {
     std::function<void(const QString&, int)> status;
 };
 
-// Waits until the applications of a saved layout run and their windows have settled, then puts
-// each application's windows back, and finally moves back what drifted. Driven one single-shot
-// tick at a time; "Skip" and the time limit turn the wait into a best-effort restore. Every way
-// it ends (also an error) goes through the same finishing step.
+// Puts each application's windows in their saved place as soon as they appear (looking every
+// RESTORE_FAST_POLL while some are not placed), waits until every application runs and its
+// windows have settled and puts them back again (a program may move its windows while it
+// starts), and finally moves back what drifted and judges what is in place. Driven one
+// single-shot tick at a time; "Skip" and the time limit turn the wait into a best-effort
+// restore. Every way it ends (also an error) goes through the same finishing step.
 class LayoutRestore : public QObject {
     Q_OBJECT
 
@@ -98,6 +125,7 @@ public:
 
 private:
     struct AppState {
+        bool placed = false; // every window placed on sight
         bool restored = false;
         std::optional<Seconds> first_seen;
         std::optional<QString> runtime;
@@ -108,12 +136,18 @@ private:
 
     void _tick();
     void _step();
+    void _check_all(Seconds now);
     bool _resolve_all();
+    bool _resolve(const QString& app, AppState& state);
+    void _place_new_windows();
+    std::vector<WindowRecord> _records_of(const QString& app, const QString& runtime) const;
     void _check_app(const QString& app, AppState& state, Seconds now);
     void _show_waiting(Seconds now);
     void _best_effort(const QString& text);
     void _restore_apps(const QString& app, const QString& runtime);
     void _final_verification();
+    void _judge_when_settled();
+    RestoreOutcome _judge();
     void _finish();
     void _schedule(std::chrono::milliseconds delay);
     bool _is_current() const { return context_.tokens.latest() == token_; }
@@ -136,6 +170,11 @@ private:
     Seconds started_at_{0.0};
     std::optional<Seconds> all_running_since_;
     std::optional<Seconds> global_delay_ended_at_;
+    Seconds next_check_at_{0.0};
+    bool ending_ = false;
+    Seconds verified_at_{0.0};
+    std::optional<MovedWindowsRestoreResult> verification_;
+    RestoreOutcome outcome_;
 };
 
 } // namespace korvane

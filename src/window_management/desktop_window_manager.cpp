@@ -81,6 +81,15 @@ std::vector<WindowRecord> snapshot_records(const SnapshotSource& source)
     return parse_window_records(std::get<WindowSnapshot>(source).snapshot_data);
 }
 
+// A record's application as a message names it.
+QString record_label(const WindowRecord& saved)
+{
+    const QString process = saved.process_name.value_or(QString());
+    if (!process.isEmpty())
+        return process;
+    return saved.app.isEmpty() ? QStringLiteral("?") : saved.app;
+}
+
 template <typename Result>
 void restore_records(WindowSystem& windows, const std::vector<WindowRecord>& snapshot,
                      std::optional<int> tolerance, bool skip_missing,
@@ -94,9 +103,7 @@ void restore_records(WindowSystem& windows, const std::vector<WindowRecord>& sna
             continue;
         const LiveWindow* match = find_best_match(saved, live);
         if (!match) {
-            QString label = saved.process_name.value_or(QString());
-            if (label.isEmpty())
-                label = saved.app.isEmpty() ? QStringLiteral("?") : saved.app;
+            const QString label = record_label(saved);
             logger().debug(
                 QStringLiteral("restore_snapshot: no match for '%1' (%2)").arg(saved.title, label));
             if (skip_missing)
@@ -251,6 +258,35 @@ DesktopWindowManager::restore_moved_windows(const std::vector<WindowRecord>& sna
     MovedWindowsRestoreResult result;
     restore_records(windows_, snapshot, tolerance, skip_missing, on_window_restored, result);
     return result;
+}
+
+int DesktopWindowManager::placements_under_way()
+{
+    return windows_.placements_under_way();
+}
+
+LayoutCheck DesktopWindowManager::check_snapshot(const std::vector<WindowRecord>& snapshot,
+                                                 int tolerance)
+{
+    LayoutCheck check;
+    if (snapshot.empty())
+        return check;
+    const std::vector<LiveWindow> live = windows_.visible_windows();
+    for (const WindowRecord& saved : snapshot) {
+        if (is_compact_timer_record(saved))
+            continue;
+        const LiveWindow* match = find_best_match(saved, live);
+        if (!match) {
+            check.missing_apps.append(record_label(saved));
+            continue;
+        }
+        if (placement_target(match->record).state == placement_target(saved).state &&
+            window_drift(saved, match->record) <= tolerance)
+            ++check.in_place;
+        else
+            check.off_place.append(saved.title.isEmpty() ? QStringLiteral("?") : saved.title);
+    }
+    return check;
 }
 
 void DesktopWindowManager::close_apps(const QStringList& app_names)

@@ -49,6 +49,8 @@ public:
     restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance,
                           bool skip_missing,
                           const WindowRestoredCallback& on_window_restored) override;
+    int placements_under_way() override;
+    LayoutCheck check_snapshot(const std::vector<WindowRecord>& snapshot, int tolerance) override;
     std::vector<WindowRecord> capture_snapshot(const QStringList& app_names) override;
     std::shared_ptr<const LaunchBaseline> snapshot_before_launch() override;
     std::optional<QString>

@@ -91,6 +91,16 @@ MovedWindowsRestoreResult WindowManager::restore_moved_windows(const std::vector
     not_implemented("restore_moved_windows");
 }
 
+int WindowManager::placements_under_way()
+{
+    not_implemented("placements_under_way");
+}
+
+LayoutCheck WindowManager::check_snapshot(const std::vector<WindowRecord>&, int)
+{
+    not_implemented("check_snapshot");
+}
+
 std::vector<WindowRecord> WindowManager::capture_snapshot(const QStringList&)
 {
     not_implemented("capture_snapshot");

@@ -55,6 +55,13 @@ struct MovedWindowsRestoreResult : RestoreResult {
     int skipped = 0; // windows already within the tolerance
 };
 
+// Where a layout's windows stand, read without moving any.
+struct LayoutCheck {
+    int in_place = 0;         // within the tolerance and in the saved state
+    QStringList off_place;    // titles of the windows found elsewhere or in another state
+    QStringList missing_apps; // applications of the records without a matching window
+};
+
 struct LaunchResult {
     std::set<QString> opened_apps; // configured application names
     QStringList errors;
@@ -145,6 +152,12 @@ public:
     virtual MovedWindowsRestoreResult
     restore_moved_windows(const std::vector<WindowRecord>& snapshot, int tolerance,
                           bool skip_missing, const WindowRestoredCallback& on_window_restored);
+
+    // Where a platform carries placements out later: how many of those asked for are still
+    // under way. The two calls above only ask; this and check_snapshot tell the outcome.
+    virtual int placements_under_way();
+    // Which saved windows are in their place (within the tolerance, in their state) now.
+    virtual LayoutCheck check_snapshot(const std::vector<WindowRecord>& snapshot, int tolerance);
 
     // The windows of the applications, as the layout to store.
     virtual std::vector<WindowRecord> capture_snapshot(const QStringList& app_names);

@@ -54,10 +54,16 @@ public:
     // polite close (it is then left alone) or the request failed.
     virtual bool request_close(WindowHandle handle) = 0;
     virtual bool minimize(WindowHandle handle) = 0;
-    // Puts the window's outer frame at `frame` and gives it `state`: un-maximises before a move,
-    // applies the state after and waits (bounded) for the platform to carry it out. For
-    // Minimized the rectangle is not applied. False when the window could not be placed.
+    // Starts putting the window's outer frame at `frame` with `state` and returns at once, never
+    // waiting for the platform: it un-maximises before the move and applies the state after it
+    // (a minimised target is moved first, so that it comes back there when shown). Steps that
+    // need the platform to have acted continue as it reports back. Placing again to the same
+    // target while that is under way changes nothing. False when the window is gone. Whether the
+    // window got there is read from the window afterwards.
     virtual bool place(WindowHandle handle, const QRect& frame, WindowState state) = 0;
+    // How many placements are still being carried out; one the platform does not complete within
+    // its own time limit is given up and no longer counts.
+    virtual int placements_under_way() = 0;
 
     // Minimises every window of other programs that can be minimised.
     virtual void minimize_all() = 0;

@@ -1,6 +1,7 @@
-// The layout restore: waiting for the layout's applications, the safety and per-application
-// delays, window stability, Skip, the time limit, supersession, drift correction and how every
-// ending (also an error) closes the progress and runs the completion action.
+// The layout restore: placing windows as soon as they appear, waiting for the layout's
+// applications, the safety and per-application delays, window stability, Skip, the time limit,
+// supersession, drift correction, the judged outcome and how every ending (also an error)
+// closes the progress and runs the completion action.
 
 #include "practice/layout_restore.h"
 
@@ -12,9 +13,11 @@
 #include "support/simulated_ticks.h"
 #include "support/test_environment.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
+#include <cmath>
 #include <map>
 
 using namespace korvane;
@@ -37,7 +40,7 @@ public:
                          const std::shared_ptr<const LaunchBaseline>&) override
     {
         const auto from = runs_from.find(app);
-        if (from == runs_from.end() || clock_.now() < from->second)
+        if (from == runs_from.end() || !reached(from->second))
             return std::nullopt;
         return runtime_of.value(app, app);
     }
@@ -58,9 +61,16 @@ public:
     RestoreResult restore_snapshot(const std::vector<WindowRecord>& snapshot, bool,
                                    const WindowRestoredCallback&) override
     {
-        for (const WindowRecord& record : snapshot)
-            restores << QStringLiteral("%1@%2").arg(record.app).arg(clock_.now().count());
-        return {};
+        RestoreResult result;
+        for (const WindowRecord& record : snapshot) {
+            const auto shown = windows_from.find(record.app);
+            if (shown != windows_from.end() && !reached(shown->second)) {
+                result.missing_apps << record.app;
+                continue;
+            }
+            restores << QStringLiteral("%1@%2").arg(record.app).arg(now_ms());
+        }
+        return result;
     }
 
     MovedWindowsRestoreResult restore_moved_windows(const std::vector<WindowRecord>&, int, bool,
@@ -72,7 +82,27 @@ public:
         return result;
     }
 
+    int placements_under_way() override { return reached(busy_until) ? 0 : 1; }
+
+    LayoutCheck check_snapshot(const std::vector<WindowRecord>& snapshot, int) override
+    {
+        LayoutCheck check;
+        for (const WindowRecord& record : snapshot) {
+            if (off_place.contains(record.app))
+                check.off_place << record.title;
+            else
+                ++check.in_place;
+        }
+        return check;
+    }
+
+    // The time in seconds, to the millisecond, as the restores are listed.
+    double now_ms() const { return std::round(clock_.now().count() * 1000.0) / 1000.0; }
+
     std::map<QString, Seconds> runs_from;
+    std::map<QString, Seconds> windows_from; // later than the process, when set
+    Seconds busy_until{0.0};                 // placements under way until then
+    QStringList off_place;                   // applications whose window does not get there
     QMap<QString, QString> runtime_of;
     QStringList restless;
     bool windows_fail = false;
@@ -81,6 +111,9 @@ public:
     int verifications = 0;
 
 private:
+    // Tick times are whole milliseconds; the clock adds them up in floating point.
+    bool reached(Seconds at) const { return clock_.now() + Seconds(0.0005) >= at; }
+
     const SimulatedClock& clock_;
     int title_changes_ = 0;
 };
@@ -115,6 +148,8 @@ struct RestoreRig {
     RestoreSettings settings;
     QVariantMap delays;
     std::vector<std::unique_ptr<LayoutRestore>> restores;
+    std::vector<RestoreOutcome> outcomes;
+    double finished_at = -1;
 
     LayoutRestore& start(const QString& layout, const QString& name = QStringLiteral("Set"))
     {
@@ -125,8 +160,13 @@ struct RestoreRig {
         hooks.close_progress = [this, name] {
             events << "close " + name;
         };
+        hooks.outcome = [this, name](const RestoreOutcome& outcome) {
+            events << "outcome " + name;
+            outcomes.push_back(outcome);
+        };
         hooks.finished = [this, name] {
             events << "finished " + name;
+            finished_at = manager.now_ms();
         };
         hooks.completion = [this, name] {
             events << "completion " + name;
@@ -148,7 +188,13 @@ struct RestoreRig {
     }
 };
 
-const QStringList ENDED{"close Set", "finished Set", "completion Set"};
+const QStringList ENDED{"close Set", "outcome Set", "finished Set", "completion Set"};
+
+// The steps of the ending, without the status messages between them.
+QStringList ending(const QStringList& events)
+{
+    return events.filter(QRegularExpression("^(close|outcome|finished|completion) "));
+}
 
 } // namespace
 
@@ -158,6 +204,7 @@ class TestLayoutRestore : public QObject {
 private slots:
     void restores_each_app_once_settled_data();
     void restores_each_app_once_settled();
+    void settings_are_clamped_data();
     void settings_are_clamped();
     void delay_lookup_data();
     void delay_lookup();
@@ -170,6 +217,11 @@ private slots:
     void superseded_restore_stays_away_data();
     void superseded_restore_stays_away();
     void errors_end_through_the_finishing_step();
+    void a_window_is_placed_as_soon_as_it_appears();
+    void the_outcome_tells_what_went_wrong_data();
+    void the_outcome_tells_what_went_wrong();
+    void the_end_waits_for_placements_under_way_data();
+    void the_end_waits_for_placements_under_way();
     void drift_is_reported();
 };
 
@@ -183,17 +235,20 @@ void TestLayoutRestore::restores_each_app_once_settled_data()
     QTest::addColumn<QVariantMap>("delays");
     QTest::addColumn<QStringList>("expected");
 
-    // Both run from the tick at 1.0: the global delay ends at 3.0, the own delays at 5.0, where
-    // the first signature is taken; the second, equal one comes a poll later.
+    // Each is placed at the first look after it runs (0.04 and 1.0). Both run from the tick at
+    // 1.0: the global delay ends at 3.0, the own delays at 5.0, where the first signature is
+    // taken; the second, equal one comes a poll later and they are put back again.
     QTest::newRow("defaults") << 500 << 2 << 2.0 << QVariantMap()
-                              << QStringList{"editor@5.5", "viewer@5.5"};
+                              << QStringList{"editor@0.04", "viewer@1", "editor@5.5", "viewer@5.5"};
     QTest::newRow("own delay") << 500 << 2 << 2.0 << QVariantMap{{"editor", 0.0}}
-                               << QStringList{"editor@3.5", "viewer@5.5"};
+                               << QStringList{"editor@0.04", "viewer@1", "editor@3.5",
+                                              "viewer@5.5"};
     QTest::newRow("three stable polls")
-        << 500 << 3 << 2.0 << QVariantMap() << QStringList{"editor@6", "viewer@6"};
+        << 500 << 3 << 2.0 << QVariantMap()
+        << QStringList{"editor@0.04", "viewer@1", "editor@6", "viewer@6"};
     QTest::newRow("no delays, one poll")
         << 100 << 1 << 0.0 << QVariantMap{{"editor", 0}, {"viewer", 0}}
-        << QStringList{"editor@1", "viewer@1"};
+        << QStringList{"editor@0.04", "viewer@1", "editor@1", "viewer@1"};
 }
 
 void TestLayoutRestore::restores_each_app_once_settled()
@@ -218,17 +273,32 @@ void TestLayoutRestore::restores_each_app_once_settled()
     QCOMPARE(rig.labels.last(), QStringLiteral("Restore complete"));
 }
 
+void TestLayoutRestore::settings_are_clamped_data()
+{
+    QTest::addColumn<int>("poll_ms");
+    QTest::addColumn<int>("stable_polls");
+    QTest::addColumn<double>("global_delay");
+    QTest::addColumn<int>("read_poll_ms");
+    QTest::addColumn<int>("read_stable_polls");
+    QTest::addColumn<double>("read_global_delay");
+    QTest::newRow("too small") << 20 << 0 << -3.0 << 100 << 1 << 0.0;
+    QTest::newRow("too large") << 2000000000 << 1000000 << 1e10 << 10000 << 20 << 60.0;
+}
+
 void TestLayoutRestore::settings_are_clamped()
 {
+    QFETCH(int, poll_ms);
+    QFETCH(int, stable_polls);
+    QFETCH(double, global_delay);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "korvane-test", "restore");
     settings.clear();
-    prefs::write(settings, prefs::RESTORE_POLL_INTERVAL_MS, 20);
-    prefs::write(settings, prefs::RESTORE_STABLE_POLLS_REQUIRED, 0);
-    prefs::write(settings, prefs::RESTORE_GLOBAL_DELAY_SEC, -3.0);
+    prefs::write(settings, prefs::RESTORE_POLL_INTERVAL_MS, poll_ms);
+    prefs::write(settings, prefs::RESTORE_STABLE_POLLS_REQUIRED, stable_polls);
+    prefs::write(settings, prefs::RESTORE_GLOBAL_DELAY_SEC, global_delay);
     const RestoreSettings read = RestoreSettings::read(settings);
-    QCOMPARE(read.poll_interval.count(), 100);
-    QCOMPARE(read.stable_polls_required, 1);
-    QCOMPARE(read.global_delay.count(), 0.0);
+    QTEST(int(read.poll_interval.count()), "read_poll_ms");
+    QTEST(read.stable_polls_required, "read_stable_polls");
+    QTEST(read.global_delay.count(), "read_global_delay");
 }
 
 void TestLayoutRestore::delay_lookup_data()
@@ -251,6 +321,8 @@ void TestLayoutRestore::delay_lookup_data()
     QTest::newRow("none") << QVariantMap{{"Other", 9}} << QStringList{"Editor"} << 2.0;
     QTest::newRow("not a number") << QVariantMap{{"Editor", "soon"}} << QStringList{"Editor"}
                                   << 2.0;
+    QTest::newRow("far too long") << QVariantMap{{"Editor", 1e10}} << QStringList{"Editor"} << 60.0;
+    QTest::newRow("negative") << QVariantMap{{"editor", -5}} << QStringList{"Editor"} << 0.0;
 }
 
 void TestLayoutRestore::delay_lookup()
@@ -286,9 +358,14 @@ void TestLayoutRestore::skip_restores_what_runs_data()
 {
     QTest::addColumn<double>("skip_at");
     QTest::addColumn<QStringList>("expected");
+    // The editor runs from 0.6 and is placed at the next look, 0.62; the viewer at 3.0. Skip
+    // takes effect at the next tick: a quick look while a window is still to be placed, else
+    // the next poll.
     QTest::newRow("before anything runs") << 0.2 << QStringList();
-    QTest::newRow("one running") << 1.2 << QStringList{"editor@1.5"};
-    QTest::newRow("global delay") << 3.2 << QStringList{"editor@3.5", "viewer@3.5"};
+    QTest::newRow("one running") << 1.2 << QStringList{"editor@0.62", "editor@1.24"};
+    QTest::newRow("global delay") << 3.2
+                                  << QStringList{"editor@0.62", "viewer@3", "editor@3.5",
+                                                 "viewer@3.5"};
 }
 
 void TestLayoutRestore::skip_restores_what_runs()
@@ -304,7 +381,7 @@ void TestLayoutRestore::skip_restores_what_runs()
     QCOMPARE(rig.manager.restores, expected);
     QCOMPARE(rig.labels.filter("Rescue restore applied").size(), 1);
     QCOMPARE(rig.manager.verifications, 1);
-    QCOMPARE(rig.events, ENDED);
+    QCOMPARE(ending(rig.events), ENDED);
 }
 
 void TestLayoutRestore::time_limit_data()
@@ -313,9 +390,10 @@ void TestLayoutRestore::time_limit_data()
     QTest::addColumn<bool>("viewer_runs");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("an application never runs")
-        << QStringList() << false << QStringList{"editor@90"};
+        << QStringList() << false << QStringList{"editor@0.04", "editor@90"};
     QTest::newRow("titles never settle")
-        << QStringList{"viewer"} << true << QStringList{"editor@90", "viewer@90"};
+        << QStringList{"viewer"} << true
+        << QStringList{"editor@0.04", "viewer@0.04", "editor@5", "editor@90", "viewer@90"};
 }
 
 void TestLayoutRestore::time_limit()
@@ -331,14 +409,13 @@ void TestLayoutRestore::time_limit()
     rig.start(layout_of({"editor", "viewer"}));
     rig.run_until(89.9);
     // A settled application is put back while the other keeps the restore waiting.
-    QCOMPARE(rig.manager.restores, viewer_runs ? QStringList{"editor@5"} : QStringList());
+    QCOMPARE(rig.manager.restores, expected.mid(0, expected.size() - (viewer_runs ? 2 : 1)));
     QVERIFY(rig.events.isEmpty());
     rig.run_until(200);
-    if (viewer_runs)
-        expected.prepend("editor@5"); // the best effort puts back every application again
+    // The best effort puts back every application that runs again.
     QCOMPARE(rig.manager.restores, expected);
     QCOMPARE(rig.labels.filter("Timeout reached").size(), 1);
-    QCOMPARE(rig.events, ENDED);
+    QCOMPARE(ending(rig.events), ENDED);
 }
 
 // A newer restore takes over: the older one closes its box at its next tick and never moves a
@@ -348,9 +425,11 @@ void TestLayoutRestore::superseded_restore_stays_away_data()
     QTest::addColumn<double>("second_at");
     QTest::addColumn<QStringList>("first_restores");
     QTest::addColumn<bool>("first_finished");
-    QTest::newRow("while waiting") << 1.0 << QStringList() << false;
-    QTest::newRow("in the finishing pause") << 5.05 << QStringList{"editor@5"} << false;
-    QTest::newRow("completion not yet run") << 5.15 << QStringList{"editor@5"} << true;
+    QTest::newRow("while waiting") << 1.0 << QStringList{"editor@0.04"} << false;
+    QTest::newRow("in the finishing pause")
+        << 5.05 << QStringList{"editor@0.04", "editor@5"} << false;
+    QTest::newRow("completion not yet run")
+        << 5.15 << QStringList{"editor@0.04", "editor@5"} << true;
 }
 
 void TestLayoutRestore::superseded_restore_stays_away()
@@ -380,8 +459,12 @@ void TestLayoutRestore::errors_end_through_the_finishing_step()
     rig.manager.windows_fail = true;
     rig.start(layout_of({"editor"}));
     rig.run_until(60);
-    QCOMPARE(rig.events, ENDED);
-    QVERIFY(rig.manager.restores.isEmpty());
+    QCOMPARE(ending(rig.events), ENDED);
+    // Placed on sight; the listing broke before it was put back once settled.
+    QCOMPARE(rig.manager.restores, QStringList{"editor@0.04"});
+    QCOMPARE(rig.outcomes.size(), 1u);
+    QCOMPARE(rig.outcomes.front().text(),
+             QStringLiteral("Layout could not be restored: window listing broke"));
 }
 
 void TestLayoutRestore::drift_is_reported()
@@ -391,8 +474,91 @@ void TestLayoutRestore::drift_is_reported()
     rig.manager.drifted = 2;
     rig.start(layout_of({"editor"}));
     rig.run_until(60);
-    QCOMPARE(rig.events, (QStringList{"Adjusted 2 window(s) for 'Set'", "close Set", "finished Set",
-                                      "completion Set"}));
+    QCOMPARE(rig.events, (QStringList{"Adjusted 2 window(s) for 'Set'", "close Set", "outcome Set",
+                                      "finished Set", "completion Set"}));
+}
+
+void TestLayoutRestore::a_window_is_placed_as_soon_as_it_appears()
+{
+    // The process runs at once, its window shows at 2.01: it is placed at the next quick look,
+    // not at the end of the waits, and not looked for again once placed.
+    RestoreRig rig;
+    rig.manager.runs_from = {{"editor", Seconds(0.0)}};
+    rig.manager.windows_from = {{"editor", Seconds(2.01)}};
+    rig.start(layout_of({"editor"}));
+    rig.run_until(4.9);
+    QCOMPARE(rig.manager.restores, QStringList{"editor@2.04"});
+    rig.run_until(60);
+    QCOMPARE(rig.manager.restores, (QStringList{"editor@2.04", "editor@5"}));
+    QCOMPARE(ending(rig.events), ENDED);
+}
+
+void TestLayoutRestore::the_outcome_tells_what_went_wrong_data()
+{
+    QTest::addColumn<QStringList>("running");
+    QTest::addColumn<QStringList>("off_place");
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("all in place") << QStringList{"editor", "viewer"} << QStringList() << 2
+                                  << "Restore complete";
+    QTest::newRow("a window elsewhere")
+        << QStringList{"editor", "viewer"} << QStringList{"viewer"} << 1
+        << "Layout restored with problems: 1 window could not be placed";
+    QTest::newRow("an application never ran")
+        << QStringList{"editor"} << QStringList() << 1
+        << "Layout restored with problems: not running: viewer";
+    QTest::newRow("both") << QStringList{"viewer"} << QStringList{"viewer"} << 0
+                          << "Layout restored with problems: 1 window could not be placed; not "
+                             "running: editor";
+}
+
+void TestLayoutRestore::the_outcome_tells_what_went_wrong()
+{
+    QFETCH(QStringList, running);
+    QFETCH(QStringList, off_place);
+    QFETCH(int, placed);
+    QFETCH(QString, text);
+    RestoreRig rig;
+    for (const QString& app : running)
+        rig.manager.runs_from[app] = Seconds(0.0);
+    rig.manager.off_place = off_place;
+    rig.start(layout_of({"editor", "viewer"}));
+    rig.run_until(200);
+
+    QCOMPARE(rig.outcomes.size(), 1u);
+    const RestoreOutcome& outcome = rig.outcomes.front();
+    QCOMPARE(outcome.placed, placed);
+    QCOMPARE(outcome.text(), text);
+    QCOMPARE(rig.labels.last(), text);
+    // The owner hears of a problem in its status line too, before the restore ends.
+    const bool complete = text == QStringLiteral("Restore complete");
+    QCOMPARE(rig.events.contains(text), !complete);
+    QCOMPARE(ending(rig.events), ENDED);
+}
+
+// After the final verification the restore waits, looking quickly, for the placements it asked
+// for, at least the finishing pause and at most the settle limit, and judges then.
+void TestLayoutRestore::the_end_waits_for_placements_under_way_data()
+{
+    QTest::addColumn<double>("busy_until");
+    QTest::addColumn<double>("finished_at");
+    QTest::newRow("none") << 0.0 << 5.15;
+    QTest::newRow("carried out at 5.6") << 5.6 << 5.63;
+    QTest::newRow("never done") << 1000.0 << 7.03;
+}
+
+void TestLayoutRestore::the_end_waits_for_placements_under_way()
+{
+    QFETCH(double, busy_until);
+    QFETCH(double, finished_at);
+    RestoreRig rig;
+    rig.manager.runs_from = {{"editor", Seconds(0.0)}};
+    rig.manager.busy_until = Seconds(busy_until);
+    rig.start(layout_of({"editor"}));
+    rig.run_until(60);
+    QCOMPARE(rig.finished_at, finished_at);
+    QCOMPARE(ending(rig.events), ENDED);
 }
 
 KORVANE_TEST_MAIN(TestLayoutRestore)

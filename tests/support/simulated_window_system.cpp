@@ -153,13 +153,14 @@ bool SimulatedWindowSystem::place(WindowHandle handle, const QRect& frame, Windo
     if (!window(handle) ||
         std::find(unplaceable_.begin(), unplaceable_.end(), handle) != unplaceable_.end())
         return false;
+    if (std::find(ignored_.begin(), ignored_.end(), handle) != ignored_.end())
+        return true;
     WindowRecord& placed = record(handle);
-    if (state != WindowState::Minimized) {
-        const EdgeRect edges{frame.left(), frame.top(), frame.left() + frame.width(),
-                             frame.top() + frame.height()};
-        placed.normal_rect = edges;
-        placed.current_rect = edges;
-    }
+    // A minimised target is moved too: shown again, it is in its place.
+    const EdgeRect edges{frame.left(), frame.top(), frame.left() + frame.width(),
+                         frame.top() + frame.height()};
+    placed.normal_rect = edges;
+    placed.current_rect = edges;
     placed.show_cmd = state == WindowState::Maximized   ? QStringLiteral("maximized")
                       : state == WindowState::Minimized ? QStringLiteral("minimized")
                                                         : QStringLiteral("normal");

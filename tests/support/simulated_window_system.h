@@ -33,7 +33,11 @@ public:
                             const QString& show_cmd = QStringLiteral("normal"),
                             const QString& class_name = {});
     WindowRecord& record(WindowHandle handle);
+    // place() refuses the window at once (as for a window that is gone).
     void fail_placement(WindowHandle handle) { unplaceable_.push_back(handle); }
+    // place() takes the request, but the window never gets there (a window manager that
+    // refuses it, a program that moves itself back).
+    void ignore_placement(WindowHandle handle) { ignored_.push_back(handle); }
 
     // What was asked of the desktop
     struct Placement {
@@ -56,6 +60,7 @@ public:
     bool request_close(WindowHandle handle) override;
     bool minimize(WindowHandle handle) override;
     bool place(WindowHandle handle, const QRect& frame, WindowState state) override;
+    int placements_under_way() override { return 0; } // carried out at once
     void minimize_all() override;
 
 private:
@@ -73,6 +78,7 @@ private:
     std::vector<Process> processes_;
     std::vector<LiveWindow> windows_;
     std::vector<WindowHandle> unplaceable_;
+    std::vector<WindowHandle> ignored_;
 };
 
 } // namespace korvane::test

@@ -1,13 +1,15 @@
 // A minimal X11 program whose answers to the window manager the tests choose:
 //
 //   x11_test_client --title TEXT [--close-mode closes|asks|refuses] [--no-pid]
-//                   [--class NAME] [--geometry X,Y,W,H]
+//                   [--class NAME] [--geometry X,Y,W,H] [--keep-size]
 //   x11_test_client --document PATH [--startup-delay-ms N] [other options]
 //
 // "closes" ends on the first WM_DELETE_WINDOW, "asks" keeps its window on the first and ends on
 // the second (a program asking whether to save), "refuses" does not offer WM_DELETE_WINDOW at
-// all. --no-pid leaves out _NET_WM_PID, as many older programs do. Once its window is mapped it
-// prints the window's id on a line of its own; it ends when the server goes away.
+// all. --no-pid leaves out _NET_WM_PID, as many older programs do. --keep-size resizes the
+// window back whenever it is given another size, as a program that insists on its size does. Once
+// its window is mapped it prints the window's id on a line of its own; it ends when the server goes
+// away.
 //
 // With --document it stands in for a document application started by a desktop entry: its
 // window is titled with the document's file name, and it can take --startup-delay-ms before it
@@ -71,6 +73,7 @@ int main(int argc, char** argv)
     std::string close_mode = "closes";
     std::string class_name = "KorvaneTestClient";
     bool with_pid = true;
+    bool keep_size = false;
     long startup_delay_ms = 0;
     int x = 100, y = 100, width = 320, height = 200;
     for (int i = 1; i < argc; ++i) {
@@ -90,6 +93,8 @@ int main(int argc, char** argv)
             startup_delay_ms = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--no-pid")
             with_pid = false;
+        else if (option == "--keep-size")
+            keep_size = true;
         else {
             std::fprintf(stderr, "x11_test_client: unknown option %s\n", option.c_str());
             return 2;
@@ -156,6 +161,16 @@ int main(int argc, char** argv)
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
             log_mapped(title);
+        if (keep_size && (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (configure->window == window &&
+                (configure->width != width || configure->height != height)) {
+                const uint32_t size[] = {uint32_t(width), uint32_t(height)};
+                xcb_configure_window(connection, window,
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                xcb_flush(connection);
+            }
+        }
         const bool close_request =
             (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
             reinterpret_cast<xcb_client_message_event_t*>(event)->type == protocols &&

@@ -48,6 +48,7 @@ QStringList XDesktop::missing_programs()
 
 XDesktop::~XDesktop()
 {
+    resume_window_manager(); // a stopped process would not end at SIGTERM
     // Clients first, the server last, so that none of them sees its display vanish.
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it)
         end(**it);
@@ -145,10 +146,23 @@ void XDesktop::start()
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
     QProcess& window_manager =
         start_process(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment);
+    window_manager_ = &window_manager;
     if (!manages_windows(window_manager))
         fail(QStringLiteral("openbox did not manage %1: %2")
                  .arg(QString::fromLatin1(display_),
                       QString::fromLocal8Bit(window_manager.readAllStandardError())));
+}
+
+void XDesktop::pause_window_manager()
+{
+    if (window_manager_ != nullptr && window_manager_->state() == QProcess::Running)
+        ::kill(pid_t(window_manager_->processId()), SIGSTOP);
+}
+
+void XDesktop::resume_window_manager()
+{
+    if (window_manager_ != nullptr && window_manager_->state() == QProcess::Running)
+        ::kill(pid_t(window_manager_->processId()), SIGCONT);
 }
 
 bool XDesktop::manages_windows(QProcess& window_manager) const

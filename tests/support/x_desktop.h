@@ -54,6 +54,11 @@ public:
     // ":N"
     QByteArray display() const { return display_; }
 
+    // Stops the window manager and lets it go on again: what is asked of it meanwhile waits
+    // until then, as with a window manager that is busy, or one that never does it.
+    void pause_window_manager();
+    void resume_window_manager();
+
     // Starts a program on the desktop; it ends with the desktop at the latest.
     QProcess& start_client(const QString& program, const QStringList& arguments);
 
@@ -77,6 +82,7 @@ private:
     bool manages_windows(QProcess& window_manager) const;
 
     QByteArray display_;
+    QProcess* window_manager_ = nullptr;
     std::vector<std::unique_ptr<QProcess>> processes_; // the server first
 };
 

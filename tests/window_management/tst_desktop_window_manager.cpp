@@ -105,6 +105,7 @@ private slots:
     void restore_places_each_matched_window();
     void restore_without_skipping_counts_missing_as_failed();
     void restore_moved_windows_leaves_those_in_place();
+    void check_tells_which_windows_got_to_their_place();
 
     void resolves_identity_data();
     void resolves_identity();
@@ -281,6 +282,32 @@ void TestDesktopWindowManager::restore_moved_windows_leaves_those_in_place()
     QCOMPARE(result.missing_apps, QStringList{"gone"});
     QCOMPARE(desktop.windows.placements.size(), 1u);
     QCOMPARE(desktop.windows.placements.front().handle, moved);
+}
+
+void TestDesktopWindowManager::check_tells_which_windows_got_to_their_place()
+{
+    // Placing only asks; whether a window got there is read from the desktop afterwards.
+    Desktop desktop;
+    desktop.open("vlc.exe", "Song", {0, 0, 100, 100});
+    const WindowHandle stuck = desktop.open("mpv", "Clip", {0, 0, 100, 100});
+    desktop.windows.ignore_placement(stuck);
+    desktop.open("MuseScore4", "Score", {30, 40, 330, 240}); // in place, but not maximised
+    const std::vector<WindowRecord> snapshot = {
+        saved_record("vlc.exe", "Song", {10, 20, 410, 320}),
+        saved_record("mpv", "Clip", {200, 200, 500, 400}),
+        saved_record("MuseScore4", "Score", {30, 40, 330, 240}, "maximized"),
+        saved_record("transcribe.exe", "Gone", {1, 1, 2, 2}),
+        make_compact_timer_record(QRect(0, 0, 10, 10)),
+    };
+    const RestoreResult asked =
+        desktop.manager.restore_snapshot({snapshot[0], snapshot[1]}, true, {});
+    QCOMPARE(asked.restored, 2);
+
+    const LayoutCheck check = desktop.manager.check_snapshot(snapshot, RESTORE_TOLERANCE);
+    QCOMPARE(check.in_place, 1);
+    QCOMPARE(check.off_place, (QStringList{"Clip", "Score"}));
+    QCOMPARE(check.missing_apps, QStringList{"transcribe.exe"});
+    QCOMPARE(desktop.manager.placements_under_way(), 0);
 }
 
 void TestDesktopWindowManager::resolves_identity_data()

@@ -164,6 +164,12 @@ void TestLinuxWindowManager::capture_then_restore_after_being_moved_away()
     QCOMPARE(result.restored, 2);
     QCOMPARE(result.failed, 0);
     QCOMPARE(restored_calls, 2);
+    // Asked only: the window manager carries the placements out as the event loop runs.
+    QVERIFY(QTest::qWaitFor([&] { return manager.placements_under_way() == 0; }, WAIT_MS));
+    const LayoutCheck check = manager.check_snapshot(layout, RESTORE_TOLERANCE);
+    QCOMPARE(check.in_place, 2);
+    QVERIFY(check.off_place.isEmpty());
+    QVERIFY(check.missing_apps.isEmpty());
     const WindowRecord back = live_record(manager, app, "Score");
     QVERIFY(drift(from_edges(*back.current_rect), from_edges(*saved_score.current_rect)) <=
             RESTORE_TOLERANCE);

@@ -71,6 +71,7 @@ private slots:
     void place_data();
     void place();
     void place_keeps_a_terminal_to_its_character_cells();
+    void a_placement_never_carried_out_is_given_up();
     void place_fails_for_a_window_that_is_gone();
     void close_requests_data();
     void close_requests();
@@ -79,6 +80,8 @@ private slots:
 
 private:
     std::optional<LiveWindow> listed(quint32 window);
+    // Until the placements asked for are carried out or given up.
+    bool settled();
 
     std::unique_ptr<test::XDesktop> desktop_;
     std::unique_ptr<X11WindowSystem> windows_;
@@ -108,6 +111,11 @@ std::optional<LiveWindow> TestX11WindowSystem::listed(quint32 window)
             return std::move(live);
     }
     return std::nullopt;
+}
+
+bool TestX11WindowSystem::settled()
+{
+    return QTest::qWaitFor([&] { return windows_->placements_under_way() == 0; }, WAIT_MS);
 }
 
 void TestX11WindowSystem::lists_other_programs_windows_with_pid_class_and_title()
@@ -280,8 +288,12 @@ void TestX11WindowSystem::place_data()
         << WindowState::Normal << WindowState::Minimized << "minimized";
     QTest::newRow("maximized to normal")
         << WindowState::Maximized << WindowState::Normal << "normal";
+    QTest::newRow("maximized to minimized")
+        << WindowState::Maximized << WindowState::Minimized << "minimized";
     QTest::newRow("minimized to normal")
         << WindowState::Minimized << WindowState::Normal << "normal";
+    QTest::newRow("minimized to minimized")
+        << WindowState::Minimized << WindowState::Minimized << "minimized";
     QTest::newRow("minimized to maximized")
         << WindowState::Minimized << WindowState::Maximized << "maximized";
 }
@@ -298,8 +310,17 @@ void TestX11WindowSystem::place()
     const QRect first(700, 500, 420, 330);
     const QRect target(200, 150, 500, 400);
     QVERIFY(windows_->place(window, first, from));
+    QVERIFY(settled());
 
-    QVERIFY(windows_->place(window, target, to));
+    // Asked while the window manager is stopped: place() only asks, and every step that needs
+    // the window manager to have acted goes on once it has.
+    desktop_->pause_window_manager();
+    const bool asked = windows_->place(window, target, to);
+    const int under_way = windows_->placements_under_way();
+    desktop_->resume_window_manager();
+    QVERIFY(asked);
+    QCOMPARE(under_way, 1);
+    QVERIFY(settled());
 
     const auto placed = windows_->window(window);
     QVERIFY(placed);
@@ -314,10 +335,23 @@ void TestX11WindowSystem::place()
         // And the window manager kept it: un-maximised, the window is there.
         QVERIFY(
             windows_->place(window, from_edges(*placed->record.normal_rect), WindowState::Normal));
+        QVERIFY(settled());
         QVERIFY(drift(frame_of(desktop_->display(), window), target) <= RESTORE_TOLERANCE);
     } else {
-        // Minimised in place, not moved.
-        QVERIFY(drift(from_edges(*placed->record.current_rect), first) <= RESTORE_TOLERANCE);
+        // Moved before it was minimised: shown again by the user, it is in its place.
+        QProcess& tool = desktop_->start_client("wmctrl", {"-i", "-a", QString::number(window)});
+        QVERIFY(test::XDesktop::ended(tool));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return listed(window)->record.show_cmd == QStringLiteral("normal"); }, WAIT_MS));
+        // openbox animates the window back from the task bar's corner.
+        QRect shown;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         shown = frame_of(desktop_->display(), window);
+                         return drift(shown, target) <= RESTORE_TOLERANCE;
+                     },
+                     WAIT_MS),
+                 qPrintable(QDebug::toString(shown)));
     }
     test::XDesktop::end(*client);
 }
@@ -342,11 +376,32 @@ void TestX11WindowSystem::place_keeps_a_terminal_to_its_character_cells()
     const QRect target(333, 222, 517, 389);
 
     QVERIFY(windows_->place(terminal->handle, target, WindowState::Normal));
+    QVERIFY(settled());
 
     const QRect frame = frame_of(desktop_->display(), quint32(terminal->handle));
     QCOMPARE(frame.topLeft(), target.topLeft());
     QVERIFY2(drift(frame, target) <= RESTORE_TOLERANCE, qPrintable(QDebug::toString(frame)));
     test::XDesktop::end(xterm);
+}
+
+void TestX11WindowSystem::a_placement_never_carried_out_is_given_up()
+{
+    QProcess* client = nullptr;
+    const quint32 window =
+        desktop_->start_test_client({"--title", "Stuck", "--geometry", "80,90,300,200"}, &client);
+    QVERIFY(QTest::qWaitFor([&] { return listed(window).has_value(); }, WAIT_MS));
+    const QRect before = frame_of(desktop_->display(), window);
+
+    desktop_->pause_window_manager();
+    const bool asked = windows_->place(window, QRect(600, 400, 300, 200), WindowState::Normal);
+    // It stops counting as under way after its time, although nothing happened meanwhile.
+    const bool given_up = settled();
+    const QRect after = frame_of(desktop_->display(), window);
+    desktop_->resume_window_manager();
+    QVERIFY(asked);
+    QVERIFY(given_up);
+    QCOMPARE(after, before);
+    test::XDesktop::end(*client);
 }
 
 void TestX11WindowSystem::place_fails_for_a_window_that_is_gone()

@@ -1,5 +1,6 @@
 #include "window_management/x11/x11_window_system.h"
 
+#include "core/logging.h"
 #include "window_management/x11/proc_processes.h"
 #include "window_management/x11/x11_connection.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <poll.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -17,12 +17,13 @@ namespace korvane {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr quint32 ICCCM_ICONIC_STATE = 3;
-// The longest single sleep while waiting for the window manager; events end it earlier.
-constexpr int POLL_SLICE_MS = 20;
 constexpr int UNKNOWN_DPI = 96;
+
+logging::Logger& logger()
+{
+    return logging::get_logger(QStringLiteral("kva.window_manager"));
+}
 
 EdgeRect edges(const QRect& rect)
 {
@@ -513,30 +514,6 @@ std::optional<X11WindowSystem::Placement> X11WindowSystem::read_placement(quint3
     return placement;
 }
 
-bool X11WindowSystem::wait_for(quint32 window, const std::function<bool(const Placement&)>& landed)
-{
-    // The window's configure and property events wake the wait as soon as the window manager
-    // acts; the slice bounds the sleep where it acts without telling this client.
-    xcb_connection_t* c = x_->get();
-    watch(window);
-    const auto deadline = Clock::now() + PLACE_WAIT;
-    for (;;) {
-        const auto placement = read_placement(window);
-        if (!placement)
-            return false; // gone
-        if (landed(*placement))
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        if (!drain_events()) {
-            pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&descriptor, 1, int(std::min<long long>(left, POLL_SLICE_MS)));
-        }
-    }
-}
-
 void X11WindowSystem::watch(quint32 window)
 {
     if (!watched_.insert(window).second)
@@ -548,19 +525,29 @@ void X11WindowSystem::watch(quint32 window)
 bool X11WindowSystem::drain_events()
 {
     bool any = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->get())) {
-        // The server hands out a destroyed window's id again: what is known of it must go.
-        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
-            const xcb_window_t gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
-            watched_.erase(gone);
-            normal_frames_.erase(gone);
-            window_processes_.erase(gone);
+    for (;;) {
+        bool arrived = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_->get())) {
+            // The server hands out a destroyed window's id again: what is known of it must go.
+            if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                const xcb_window_t gone =
+                    reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+                watched_.erase(gone);
+                normal_frames_.erase(gone);
+                window_processes_.erase(gone);
+                pending_.erase(gone);
+            }
+            std::free(event);
+            arrived = true;
         }
-        std::free(event);
+        if (!arrived)
+            break;
         any = true;
-    }
-    if (any)
         listed_.reset();
+        // The window manager has done something: the placements under way may go on. Their
+        // readings can queue further events, which the next round reads.
+        advance_all();
+    }
     return any;
 }
 
@@ -580,41 +567,184 @@ void X11WindowSystem::set_maximized(quint32 window, bool maximized)
     xcb_flush(x_->get());
 }
 
-bool X11WindowSystem::move_frame(quint32 window, const QRect& frame, bool after_state_change)
+bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState state)
 {
+    listed_.reset();
+    const auto window = quint32(handle);
+    const auto existing = pending_.find(window);
+    if (existing != pending_.end() && existing->second.frame == frame &&
+        existing->second.state == state)
+        return true; // already under way
+    pending_.erase(window);
+
+    xcb_connection_t* c = x_->get();
+    const auto hints_cookie = xcb_icccm_get_wm_normal_hints(c, window);
+    const auto now = read_placement(window);
+    xcb_size_hints_t hints{};
+    if (xcb_icccm_get_wm_normal_hints_reply(c, hints_cookie, &hints, nullptr) == 0)
+        hints.flags = 0;
+    if (!now)
+        return false;
+
     // The window manager keeps a client to its size hints: sizes between the minimum and the
     // maximum, in steps of the resize increment (terminals step by character cells).
-    xcb_connection_t* c = x_->get();
-    xcb_size_hints_t hints{};
-    if (xcb_icccm_get_wm_normal_hints_reply(c, xcb_icccm_get_wm_normal_hints(c, window), &hints,
-                                            nullptr) == 0)
-        hints.flags = 0;
-    const int slack_width = (hints.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) != 0
-                                ? std::max(0, int(hints.width_inc) - 1)
-                                : 0;
-    const int slack_height = (hints.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) != 0
-                                 ? std::max(0, int(hints.height_inc) - 1)
-                                 : 0;
-    auto within_hints = [&](int size, int minimum, int maximum) {
-        if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) != 0)
-            size = std::max(size, minimum);
-        if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) != 0 && maximum > 0)
-            size = std::min(size, maximum);
-        return size;
+    PendingPlacement pending;
+    pending.frame = frame;
+    pending.state = state;
+    if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) != 0)
+        pending.min_size = QSize(hints.min_width, hints.min_height);
+    if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) != 0)
+        pending.max_size = QSize(hints.max_width, hints.max_height);
+    if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) != 0)
+        pending.slack =
+            QSize(std::max(0, int(hints.width_inc) - 1), std::max(0, int(hints.height_inc) - 1));
+    pending_.emplace(window, pending);
+    watch(window);
+    advance(window, now);
+    xcb_flush(c);
+    return true;
+}
+
+int X11WindowSystem::placements_under_way()
+{
+    drain_events();
+    advance_all(); // also gives up what has run out of time without any event
+    return int(pending_.size());
+}
+
+void X11WindowSystem::advance_all()
+{
+    if (pending_.empty())
+        return;
+    // All readings asked for before any is read: one round trip for every placement.
+    std::vector<quint32> windows;
+    for (const auto& [window, pending] : pending_)
+        windows.push_back(window);
+    std::vector<std::optional<Placement>> readings;
+    for (const quint32 window : windows)
+        readings.push_back(read_placement(window));
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        advance(windows[i], readings[i]);
+    xcb_flush(x_->get());
+}
+
+void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& now)
+{
+    using Step = PendingPlacement::Step;
+    const auto it = pending_.find(window);
+    if (it == pending_.end())
+        return;
+    PendingPlacement& pending = it->second;
+    if (!now) {
+        pending_.erase(it); // gone
+        return;
+    }
+    const bool unmaximized =
+        !now->maximized_vertically && !now->maximized_horizontally && !now->fullscreen;
+    auto landed = [&] {
+        switch (pending.step) {
+        case Step::Show:
+            return !now->iconic;
+        case Step::Unmaximize:
+            return unmaximized;
+        case Step::Move:
+            return now->frame().topLeft() == pending.frame.topLeft() &&
+                   std::abs(now->client.width() - pending.client_size.width()) <=
+                       pending.slack.width() &&
+                   std::abs(now->client.height() - pending.client_size.height()) <=
+                       pending.slack.height();
+        case Step::State:
+            return pending.state == WindowState::Maximized ? now->maximized() : now->iconic;
+        case Step::Done:
+            break;
+        }
+        return true;
+    };
+    auto needed = [&] {
+        switch (pending.step) {
+        case Step::Show:
+            return now->iconic && pending.state != WindowState::Minimized;
+        case Step::Unmaximize:
+            return !unmaximized;
+        case Step::Move:
+            return now->frame() != pending.frame;
+        case Step::State:
+            return pending.state == WindowState::Maximized   ? !now->maximized()
+                   : pending.state == WindowState::Minimized ? !now->iconic
+                                                             : false;
+        case Step::Done:
+            break;
+        }
+        return false;
     };
 
-    // The frame extents can change with the state just left (a maximised frame drops its
-    // borders) and the window manager may publish them late: a second round corrects that.
-    for (int round = 0; round < 2; ++round) {
-        const auto before = read_placement(window);
-        if (!before)
-            return false;
-        const xcb_ewmh_get_extents_reply_t& extents = before->extents;
-        const int width = std::max(1, frame.width() - int(extents.left + extents.right));
-        const int height = std::max(1, frame.height() - int(extents.top + extents.bottom));
-        const int expected_width = within_hints(width, hints.min_width, hints.max_width);
-        const int expected_height = within_hints(height, hints.min_height, hints.max_height);
+    for (;;) {
+        if (pending.requested) {
+            if (!landed()) {
+                if (std::chrono::steady_clock::now() >= pending.deadline) {
+                    logger().debug(QStringLiteral("placing window %1 given up").arg(window));
+                    pending_.erase(it);
+                }
+                return;
+            }
+            pending.requested = false;
+            // The frame extents can change with the state just left (a maximised frame drops
+            // its borders) and the window manager may publish them late: one more move
+            // corrects that.
+            if (pending.step == Step::Move && !pending.moved_again &&
+                QMargins(int(now->extents.left), int(now->extents.top), int(now->extents.right),
+                         int(now->extents.bottom)) != pending.extents) {
+                pending.moved_again = true;
+                request_step(window, pending, *now);
+                return;
+            }
+            if (pending.step == Step::Move)
+                normal_frames_[window] = pending.frame;
+            pending.step = Step(int(pending.step) + 1);
+        }
+        if (pending.step == Step::Done) {
+            pending_.erase(it);
+            return;
+        }
+        if (needed()) {
+            request_step(window, pending, *now);
+            return;
+        }
+        if (pending.step == Step::Move)
+            normal_frames_[window] = pending.frame;
+        pending.step = Step(int(pending.step) + 1);
+    }
+}
 
+void X11WindowSystem::request_step(quint32 window, PendingPlacement& pending, const Placement& now)
+{
+    using Step = PendingPlacement::Step;
+
+    pending.requested = true;
+    pending.deadline = std::chrono::steady_clock::now() + PLACE_WAIT;
+    switch (pending.step) {
+    case Step::Show:
+        // Mapping an iconic window asks the window manager to show it again.
+        pending.state_changed = true;
+        xcb_map_window(x_->get(), window);
+        break;
+    case Step::Unmaximize:
+        pending.state_changed = true;
+        set_maximized(window, false);
+        break;
+    case Step::Move: {
+        const xcb_ewmh_get_extents_reply_t& extents = now.extents;
+        pending.extents =
+            QMargins(int(extents.left), int(extents.top), int(extents.right), int(extents.bottom));
+        const int width = std::max(1, pending.frame.width() - int(extents.left + extents.right));
+        const int height = std::max(1, pending.frame.height() - int(extents.top + extents.bottom));
+        QSize expected(width, height);
+        expected = expected.expandedTo(pending.min_size);
+        if (pending.max_size.width() > 0)
+            expected.setWidth(std::min(expected.width(), pending.max_size.width()));
+        if (pending.max_size.height() > 0)
+            expected.setHeight(std::min(expected.height(), pending.max_size.height()));
+        pending.client_size = expected;
         // North-west gravity: the position is the frame's own corner, whatever the client's
         // border (static gravity would put the client's border there, xterm's among them).
         auto request = [&](const QPoint& at) {
@@ -630,74 +760,22 @@ bool X11WindowSystem::move_frame(quint32 window, const QRect& frame, bool after_
         // the window's (openbox, back from maximised, with the maximised frame's extents), and
         // a request equal to that idea is dropped: a step beside the target first makes the
         // request a change.
-        if (after_state_change)
-            request(frame.topLeft() + QPoint(1, 1));
-        request(frame.topLeft());
-        xcb_flush(c);
-        const bool landed = wait_for(window, [&](const Placement& now) {
-            return now.frame().topLeft() == frame.topLeft() &&
-                   std::abs(now.client.width() - expected_width) <= slack_width &&
-                   std::abs(now.client.height() - expected_height) <= slack_height;
-        });
-        if (!landed)
-            return false;
-        const auto after = read_placement(window);
-        if (!after)
-            return false;
-        if (after->extents.left == extents.left && after->extents.top == extents.top &&
-            after->extents.right == extents.right && after->extents.bottom == extents.bottom)
-            return true;
+        if (pending.state_changed)
+            request(pending.frame.topLeft() + QPoint(1, 1));
+        request(pending.frame.topLeft());
+        break;
     }
-    return true;
-}
-
-bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState state)
-{
-    listed_.reset();
-    const auto window = quint32(handle);
-    const auto now = read_placement(window);
-    if (!now)
-        return false;
-
-    if (state == WindowState::Minimized) {
-        // Not moved; a maximised window comes back to its normal size when shown again.
-        if (now->maximized_vertically || now->maximized_horizontally) {
-            set_maximized(window, false);
-            wait_for(window, [](const Placement& p) {
-                return !p.maximized_vertically && !p.maximized_horizontally;
-            });
-        }
-        if (!now->iconic)
+    case Step::State:
+        if (pending.state == WindowState::Maximized)
+            set_maximized(window, true);
+        else
             x_->send_to_window_manager(window, x_->wm_change_state(),
                                        {ICCCM_ICONIC_STATE, 0, 0, 0, 0});
-        return wait_for(window, [](const Placement& p) { return p.iconic; });
+        break;
+    case Step::Done:
+        break;
     }
-
-    bool state_changed = false;
-    if (now->iconic) {
-        state_changed = true;
-        // Mapping an iconic window asks the window manager to show it again.
-        xcb_map_window(x_->get(), window);
-        xcb_flush(x_->get());
-        if (!wait_for(window, [](const Placement& p) { return !p.iconic; }))
-            return false;
-    }
-    if (now->maximized_vertically || now->maximized_horizontally || now->fullscreen) {
-        state_changed = true;
-        set_maximized(window, false);
-        if (!wait_for(window, [](const Placement& p) {
-                return !p.maximized_vertically && !p.maximized_horizontally && !p.fullscreen;
-            }))
-            return false;
-    }
-    if (!move_frame(window, frame, state_changed))
-        return false;
-    normal_frames_[handle] = frame;
-    if (state == WindowState::Maximized) {
-        set_maximized(window, true);
-        return wait_for(window, [](const Placement& p) { return p.maximized(); });
-    }
-    return true;
+    xcb_flush(x_->get());
 }
 
 } // namespace korvane

@@ -2,10 +2,11 @@
 
 #include "window_management/window_system.h"
 
+#include <QMargins>
+#include <QSize>
 #include <QSocketNotifier>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,7 +20,8 @@ class X11Connection;
 
 class X11WindowSystem final : public WindowSystem {
 public:
-    // How long place() waits for the window manager to carry out each of its steps.
+    // How long a placement gives the window manager to carry out each of its steps before it
+    // is given up.
     static constexpr std::chrono::milliseconds PLACE_WAIT{1000};
 
     // The desktop of `display` (the DISPLAY variable's when null), or null when no X server
@@ -39,22 +41,43 @@ public:
     bool request_close(WindowHandle handle) override;
     bool minimize(WindowHandle handle) override;
     bool place(WindowHandle handle, const QRect& frame, WindowState state) override;
+    int placements_under_way() override;
 
     void minimize_all() override;
 
 private:
     struct Desktop;
     struct Placement;
+    // A placement under way: the step asked of the window manager last and what it is to show.
+    struct PendingPlacement {
+        enum class Step { Show, Unmaximize, Move, State, Done };
+        QRect frame;
+        WindowState state = WindowState::Normal;
+        Step step = Step::Show;
+        bool requested = false;     // the step was asked for and has not landed yet
+        bool state_changed = false; // shown or un-maximised on the way
+        bool moved_again = false;
+        QMargins extents;  // the frame extents the move was computed with
+        QSize client_size; // what the move asked for, kept to the size hints
+        QSize min_size;    // the client's size hints; an empty maximum is none
+        QSize max_size;
+        QSize slack{0, 0}; // the client's resize increment less one
+        std::chrono::steady_clock::time_point deadline;
+    };
 
     std::vector<LiveWindow> read_windows(const std::vector<quint32>& windows);
     Desktop read_desktop();
     std::optional<Placement> read_placement(quint32 window);
-    bool wait_for(quint32 window, const std::function<bool(const Placement&)>& landed);
     void set_maximized(quint32 window, bool maximized);
-    bool move_frame(quint32 window, const QRect& frame, bool after_state_change);
+    // Carries the window's placement on as far as the window manager has acted, without
+    // waiting: checks the step asked for last and asks for the next one once it landed.
+    void advance(quint32 window, const std::optional<Placement>& now);
+    void advance_all();
+    void request_step(quint32 window, PendingPlacement& pending, const Placement& now);
     // Asks the server for the window's configure and property events.
     void watch(quint32 window);
-    // Reads the events that arrived; true, and the listing forgotten, when there were any.
+    // Reads the events that arrived and carries the placements on; true, and the listing
+    // forgotten, when there were any.
     bool drain_events();
 
     std::unique_ptr<X11Connection> x_;
@@ -71,6 +94,7 @@ private:
     std::unordered_set<quint32> watched_;
     std::unique_ptr<QSocketNotifier> events_;
     std::unordered_map<quint32, QString> monitor_names_;
+    std::unordered_map<quint32, PendingPlacement> pending_;
 };
 
 } // namespace korvane

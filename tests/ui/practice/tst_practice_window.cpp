@@ -1282,6 +1282,7 @@ void TestPracticeWindow::saved_layout_is_restored_before_the_timer_starts()
 
     session.run(120);
     QVERIFY(!session.practice->launch());
+    manager.moved.removeDuplicates(); // placed on sight, and again once settled
     QCOMPARE(manager.moved, QStringList{"Viewer"});
     QVERIFY(timer->timer().is_running());
     QTRY_VERIFY(box.isNull());
@@ -1315,6 +1316,7 @@ void TestPracticeWindow::a_newer_run_supersedes_the_restore()
     QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
 
     session.run(120);
+    manager.moved.removeDuplicates(); // placed on sight, and again once settled
     QCOMPARE(manager.moved, QStringList{"Browser"});
     QVERIFY(window.timer_dialog()->timer().is_running());
     QTRY_VERIFY(first_box.isNull());
