@@ -53,6 +53,47 @@ QByteArray read_entry(int proc, qint64 pid, const char* entry)
     return size > 0 ? QByteArray(buffer, size) : QByteArray();
 }
 
+// The value of one variable of the process's starting environment; an empty value when the
+// environment does not hold it, none when the environment cannot be read.
+std::optional<QString> environment_value(int proc, qint64 pid, const QByteArray& name)
+{
+    const int fd = ::openat(proc, entry_path(pid, "environ").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray environment;
+    char buffer[16384];
+    ssize_t size = 0;
+    while ((size = ::read(fd, buffer, sizeof buffer)) > 0)
+        environment.append(buffer, size);
+    ::close(fd);
+    if (size < 0)
+        return std::nullopt;
+    const QByteArray wanted = name + '=';
+    for (const QByteArray& entry : environment.split('\0')) {
+        if (entry.startsWith(wanted))
+            return QString::fromLocal8Bit(entry.mid(wanted.size()));
+    }
+    return QString();
+}
+
+// The kernel's login session of the process; empty when the process has none (it was not
+// started from a login, or the system keeps no sessions).
+QString session_of(int proc, qint64 pid)
+{
+    const QByteArray id = read_entry(proc, pid, "sessionid").trimmed();
+    return id.isEmpty() || id == "4294967295" ? QString() : QString::fromLatin1(id);
+}
+
+// The parent's pid from /proc/<pid>/stat, read after the command name; 0 when unknown.
+qint64 parent_of(const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
 bool owned_by_this_user(int proc, qint64 pid)
 {
     struct stat info {};
@@ -71,6 +112,14 @@ char state_of(int proc, qint64 pid)
     return stat.at(close + 2);
 }
 
+// Where the process runs: its parent, its display and its session.
+void read_placing(int proc, ProcessEntry& entry)
+{
+    entry.parent_pid = parent_of(read_entry(proc, entry.pid, "stat"));
+    entry.display = environment_value(proc, entry.pid, "DISPLAY");
+    entry.session = session_of(proc, entry.pid);
+}
+
 std::optional<ProcessEntry> read_process(int proc, qint64 pid)
 {
     ProcessEntry entry;
@@ -86,6 +135,7 @@ std::optional<ProcessEntry> read_process(int proc, qint64 pid)
             path.chop(deleted.size());
         entry.name = path.mid(path.lastIndexOf(u'/') + 1);
         entry.path = path;
+        read_placing(proc, entry);
         return entry;
     }
     // Kernel threads and ended processes (zombies) have neither an executable nor a command
@@ -95,6 +145,7 @@ std::optional<ProcessEntry> read_process(int proc, qint64 pid)
     entry.name = QString::fromUtf8(read_entry(proc, pid, "comm")).trimmed();
     if (entry.name.isEmpty())
         return std::nullopt;
+    read_placing(proc, entry);
     return entry;
 }
 
@@ -125,6 +176,12 @@ std::vector<ProcessEntry> own_processes()
     }
     ::closedir(directory);
     return entries;
+}
+
+QString session(qint64 pid)
+{
+    const ProcDirectory proc;
+    return pid > 0 && proc.fd() >= 0 ? session_of(proc.fd(), pid) : QString();
 }
 
 bool exists(qint64 pid)

@@ -16,8 +16,12 @@ namespace korvane::proc {
 std::vector<ProcessEntry> own_processes();
 
 // The process's executable name and full path (from its exe link, "" when that cannot be read),
-// the name falling back to the command name; none when the process is gone.
+// the name falling back to the command name, its parent, the DISPLAY of its environment and
+// its login session; none when the process is gone.
 std::optional<ProcessEntry> process(qint64 pid);
+
+// The login session of the process (the kernel's audit session); empty when it has none.
+QString session(qint64 pid);
 
 // True while the process runs (a zombie has ended).
 bool exists(qint64 pid);

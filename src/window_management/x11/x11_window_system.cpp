@@ -427,6 +427,11 @@ std::vector<ProcessEntry> X11WindowSystem::processes()
     return proc::own_processes();
 }
 
+DesktopSession X11WindowSystem::desktop_session()
+{
+    return {QString::fromLocal8Bit(x_->display_name()), proc::session(own_pid_)};
+}
+
 bool X11WindowSystem::process_exists(qint64 pid)
 {
     return proc::exists(pid);

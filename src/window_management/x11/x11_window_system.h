@@ -33,6 +33,7 @@ public:
     std::optional<LiveWindow> window(WindowHandle handle) override;
 
     std::vector<ProcessEntry> processes() override;
+    DesktopSession desktop_session() override;
     bool process_exists(qint64 pid) override;
     bool terminate_process(qint64 pid) override;
 
