@@ -1,6 +1,9 @@
 #include "window_management/x11/proc_processes.h"
 
 #include <QFile>
+#include <QList>
+
+#include <unordered_set>
 
 #include <cerrno>
 #include <csignal>
@@ -68,12 +71,13 @@ std::optional<QString> environment_value(int proc, qint64 pid, const QByteArray&
     ::close(fd);
     if (size < 0)
         return std::nullopt;
-    const QByteArray wanted = name + '=';
-    for (const QByteArray& entry : environment.split('\0')) {
-        if (entry.startsWith(wanted))
-            return QString::fromLocal8Bit(entry.mid(wanted.size()));
-    }
-    return QString();
+    environment.prepend('\0');
+    const qsizetype start = environment.indexOf('\0' + name + '=');
+    if (start < 0)
+        return QString();
+    const qsizetype value = start + name.size() + 2;
+    const qsizetype end = environment.indexOf('\0', value);
+    return QString::fromLocal8Bit(environment.mid(value, end < 0 ? -1 : end - value));
 }
 
 // The kernel's login session of the process; empty when the process has none (it was not
@@ -84,14 +88,13 @@ QString session_of(int proc, qint64 pid)
     return id.isEmpty() || id == "4294967295" ? QString() : QString::fromLatin1(id);
 }
 
-// The parent's pid from /proc/<pid>/stat, read after the command name; 0 when unknown.
-qint64 parent_of(const QByteArray& stat)
+// The fields of /proc/<pid>/stat after the command name (which may itself hold blanks and
+// parentheses), from the state on: the parent's pid is the second, the start time the
+// twentieth.
+QList<QByteArray> stat_fields(const QByteArray& stat)
 {
     const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
 }
 
 bool owned_by_this_user(int proc, qint64 pid)
@@ -112,15 +115,24 @@ char state_of(int proc, qint64 pid)
     return stat.at(close + 2);
 }
 
-// Where the process runs: its parent, its display and its session.
-void read_placing(int proc, ProcessEntry& entry)
+// Where the process runs: its parent, and its display and session, which are read from its
+// environment only when the cache holds nothing for this process yet.
+void read_placing(int proc, ProcessEntry& entry, ProcessReader::Placings& placings)
 {
-    entry.parent_pid = parent_of(read_entry(proc, entry.pid, "stat"));
-    entry.display = environment_value(proc, entry.pid, "DISPLAY");
-    entry.session = session_of(proc, entry.pid);
+    const QList<QByteArray> fields = stat_fields(read_entry(proc, entry.pid, "stat"));
+    entry.parent_pid = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+    const QByteArray started = fields.value(19);
+    ProcessReader::Placing& placing = placings[entry.pid];
+    if (started.isEmpty() || placing.started != started) {
+        placing.started = started;
+        placing.display = environment_value(proc, entry.pid, "DISPLAY");
+        placing.session = session_of(proc, entry.pid);
+    }
+    entry.display = placing.display;
+    entry.session = placing.session;
 }
 
-std::optional<ProcessEntry> read_process(int proc, qint64 pid)
+std::optional<ProcessEntry> read_process(int proc, qint64 pid, ProcessReader::Placings& placings)
 {
     ProcessEntry entry;
     entry.pid = pid;
@@ -135,7 +147,7 @@ std::optional<ProcessEntry> read_process(int proc, qint64 pid)
             path.chop(deleted.size());
         entry.name = path.mid(path.lastIndexOf(u'/') + 1);
         entry.path = path;
-        read_placing(proc, entry);
+        read_placing(proc, entry, placings);
         return entry;
     }
     // Kernel threads and ended processes (zombies) have neither an executable nor a command
@@ -145,36 +157,40 @@ std::optional<ProcessEntry> read_process(int proc, qint64 pid)
     entry.name = QString::fromUtf8(read_entry(proc, pid, "comm")).trimmed();
     if (entry.name.isEmpty())
         return std::nullopt;
-    read_placing(proc, entry);
+    read_placing(proc, entry, placings);
     return entry;
 }
 
 } // namespace
 
-std::optional<ProcessEntry> process(qint64 pid)
+std::optional<ProcessEntry> ProcessReader::process(qint64 pid)
 {
     const ProcDirectory proc;
     if (pid <= 0 || proc.fd() < 0)
         return std::nullopt;
-    return read_process(proc.fd(), pid);
+    return read_process(proc.fd(), pid, placings_);
 }
 
-std::vector<ProcessEntry> own_processes()
+std::vector<ProcessEntry> ProcessReader::own_processes()
 {
     std::vector<ProcessEntry> entries;
     DIR* directory = ::opendir("/proc");
     if (directory == nullptr)
         return entries;
     const int proc = ::dirfd(directory);
+    std::unordered_set<qint64> listed;
     while (const dirent* item = ::readdir(directory)) {
         char* end = nullptr;
         const long long pid = std::strtoll(item->d_name, &end, 10);
         if (pid <= 0 || *end != '\0' || !owned_by_this_user(proc, pid))
             continue;
-        if (auto entry = read_process(proc, pid))
+        if (auto entry = read_process(proc, pid, placings_)) {
+            listed.insert(pid);
             entries.push_back(std::move(*entry));
+        }
     }
     ::closedir(directory);
+    std::erase_if(placings_, [&](const auto& item) { return !listed.count(item.first); });
     return entries;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window_management/window_system.h"
+#include "window_management/x11/proc_processes.h"
 
 #include <QSocketNotifier>
 
@@ -66,6 +67,7 @@ private:
     // or placed for each window, which is all the restored rectangle there is to tell.
     std::unordered_map<WindowHandle, QRect> normal_frames_;
     std::unordered_map<WindowHandle, ProcessEntry> window_processes_;
+    proc::ProcessReader process_reader_;
     // The last listing, kept while no event says that anything changed: a layout restore lists
     // the windows several times a tick.
     std::optional<std::vector<LiveWindow>> listed_;
