@@ -1,7 +1,7 @@
 #include "window_management/x11/proc_processes.h"
 
+#include <QByteArrayView>
 #include <QFile>
-#include <QList>
 
 #include <unordered_set>
 
@@ -88,13 +88,20 @@ QString session_of(int proc, qint64 pid)
     return id.isEmpty() || id == "4294967295" ? QString() : QString::fromLatin1(id);
 }
 
-// The fields of /proc/<pid>/stat after the command name (which may itself hold blanks and
-// parentheses), from the state on: the parent's pid is the second, the start time the
-// twentieth.
-QList<QByteArray> stat_fields(const QByteArray& stat)
+// A field of /proc/<pid>/stat counted from the state (0) on, after the command name (which may
+// itself hold blanks and parentheses): the parent's pid is field 1, the start time field 19.
+QByteArrayView stat_field(QByteArrayView stat, int field)
 {
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    qsizetype start = stat.lastIndexOf(')');
+    if (start < 0)
+        return {};
+    start += 2;
+    for (; field > 0 && start > 0; --field)
+        start = stat.indexOf(' ', start) + 1;
+    if (start <= 0 || start >= stat.size())
+        return {};
+    const qsizetype end = stat.indexOf(' ', start);
+    return stat.sliced(start, (end < 0 ? stat.size() : end) - start);
 }
 
 bool owned_by_this_user(int proc, qint64 pid)
@@ -119,9 +126,9 @@ char state_of(int proc, qint64 pid)
 // environment only when the cache holds nothing for this process yet.
 void read_placing(int proc, ProcessEntry& entry, ProcessReader::Placings& placings)
 {
-    const QList<QByteArray> fields = stat_fields(read_entry(proc, entry.pid, "stat"));
-    entry.parent_pid = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
-    const QByteArray started = fields.value(19);
+    const QByteArray stat = read_entry(proc, entry.pid, "stat");
+    entry.parent_pid = stat_field(stat, 1).toLongLong();
+    const QByteArray started = stat_field(stat, 19).toByteArray();
     ProcessReader::Placing& placing = placings[entry.pid];
     if (started.isEmpty() || placing.started != started) {
         placing.started = started;
