@@ -42,27 +42,27 @@ bool is_any_browser(const QString& name)
     return is_browser_app(name) || is_browser_process(name);
 }
 
+// Among the processes of the windows that appeared, one whose name is like the application's
+// ("MuseScore4" for "MuseScore"); the first such that no other application claimed.
 std::optional<AppIdentity> from_new_windows(const QString& key_norm, const QStringList& processes,
                                             const std::set<QString>& claimed)
 {
-    QStringList fresh;
-    std::set<QString> seen;
+    if (key_norm.isEmpty())
+        return std::nullopt;
     for (const QString& name : processes) {
         const QString norm = normalize_process_name(name);
-        if (norm.isEmpty() || claimed.count(norm) || !seen.insert(norm).second)
+        if (norm.isEmpty() || claimed.count(norm))
             continue;
-        fresh.append(name);
-    }
-    if (fresh.size() == 1)
-        return found(fresh.front(), QStringLiteral("window_diff"));
-    if (fresh.size() > 1 && !key_norm.isEmpty()) {
-        for (const QString& name : fresh) {
-            const QString norm = normalize_process_name(name);
-            if (norm.contains(key_norm) || key_norm.contains(norm))
-                return found(name, QStringLiteral("window_diff_disambiguated"));
-        }
+        if (norm.contains(key_norm) || key_norm.contains(norm))
+            return found(name, QStringLiteral("window_diff_disambiguated"));
     }
     return std::nullopt;
+}
+
+// An identity learned before new windows needed to be plausible.
+bool trusted(const AppIdentity& learned)
+{
+    return learned.source != QLatin1String("window_diff");
 }
 
 } // namespace
@@ -91,8 +91,11 @@ std::optional<AppIdentity> resolve_identity(const QString& key, const IdentityEv
             by_key[norm] = name;
     }
 
+    if (evidence.launched && !evidence.launched->isEmpty())
+        return found(*evidence.launched, QStringLiteral("launch"));
+
     const std::optional<QString> by_name = running_name(key, evidence.running, by_key);
-    if (evidence.learned) {
+    if (evidence.learned && trusted(*evidence.learned)) {
         const std::optional<QString> learned =
             running_name(evidence.learned->process_name, evidence.running, by_key);
         // A learned process that shows no window (a helper left behind, say) gives way to the
@@ -108,6 +111,11 @@ std::optional<AppIdentity> resolve_identity(const QString& key, const IdentityEv
     for (const QString& alias : evidence.aliases) {
         if (const auto name = running_name(alias, evidence.running, by_key))
             return found(*name, QStringLiteral("alias_match"));
+    }
+
+    for (const QString& name : evidence.by_window_class) {
+        if (!evidence.claimed.count(normalize_process_name(name)))
+            return found(name, QStringLiteral("window_class"));
     }
 
     if (is_any_browser(key) ||

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace korvane {
@@ -50,6 +51,18 @@ std::optional<QString> desktop_entry_program(const QString& app_name)
     } catch (const ValueError&) {
         return std::nullopt; // an Exec line that does not split names no program
     }
+}
+
+// The name the user knows an application by: a desktop entry's own name ("MuPDF" for
+// "mupdf.desktop"), else the name as configured.
+QString user_facing_name(const QString& app_name)
+{
+    if (app_name.endsWith(QLatin1String(".desktop"))) {
+        const std::optional<DesktopEntry> entry = find_desktop_entry(app_name.trimmed());
+        if (entry && !entry->name.trimmed().isEmpty())
+            return entry->name.trimmed();
+    }
+    return app_name;
 }
 
 QStringList table_entry(const std::map<QString, QStringList>& table, const QString& key)
@@ -170,21 +183,51 @@ std::set<QString> DesktopWindowManager::name_targets(const QString& app_name) co
     return targets;
 }
 
-bool DesktopWindowManager::any_process_in(const std::set<QString>& targets)
+DesktopWindowManager::DesktopView DesktopWindowManager::desktop_view()
 {
-    if (targets.empty())
-        return false;
-    for (const ProcessEntry& process : windows_.processes()) {
-        if (targets.count(normalize_process_name(process.name)))
+    DesktopView view;
+    const std::vector<LiveWindow> live = windows_.visible_windows();
+    view.all_processes = windows_.processes();
+    const DesktopSession own = windows_.desktop_session();
+    std::set<qint64> showing;
+    for (const LiveWindow& window : live)
+        showing.insert(window.pid);
+    std::set<qint64> elsewhere; // processes of another login showing a window on this display
+    for (const ProcessEntry& process : view.all_processes) {
+        if (on_this_desktop(process, showing.count(process.pid) > 0, own))
+            view.processes.push_back(process);
+        else
+            elsewhere.insert(process.pid);
+    }
+    for (const LiveWindow& window : live) {
+        if (!elsewhere.count(window.pid))
+            view.windows.push_back(window);
+    }
+    return view;
+}
+
+AppProcesses DesktopWindowManager::app_processes(const QString& app_name,
+                                                 const std::set<qint64>& launched,
+                                                 const DesktopView& view) const
+{
+    return {name_targets(app_name), with_descendants(launched, view.all_processes)};
+}
+
+bool DesktopWindowManager::runs(const AppProcesses& app, const DesktopView& view,
+                                const std::map<qint64, bool>& asked)
+{
+    for (const ProcessEntry& process : view.processes) {
+        if (app.named_process(process) || (app.pids.count(process.pid) && asked.count(process.pid)))
             return true;
     }
-    return false;
+    return std::any_of(view.windows.begin(), view.windows.end(),
+                       [&](const LiveWindow& window) { return app.owns_window(window); });
 }
 
 QStringList DesktopWindowManager::get_running_apps()
 {
     QStringList names;
-    for (const ProcessEntry& process : windows_.processes()) {
+    for (const ProcessEntry& process : desktop_view().processes) {
         if (!process.name.isEmpty() && !names.contains(process.name))
             names.append(process.name);
     }
@@ -193,7 +236,8 @@ QStringList DesktopWindowManager::get_running_apps()
 
 bool DesktopWindowManager::is_app_running(const QString& app_name)
 {
-    return any_process_in(name_targets(app_name));
+    const DesktopView view = desktop_view();
+    return runs(app_processes(app_name, {}, view), view, {});
 }
 
 bool DesktopWindowManager::check_accessibility_permissions()
@@ -225,19 +269,27 @@ std::vector<WindowRecord> DesktopWindowManager::get_app_windows(const QString& a
 
 std::vector<WindowRecord> DesktopWindowManager::capture_snapshot(const QStringList& app_names)
 {
-    std::set<QString> targets;
-    for (const QString& name : app_names)
-        targets.merge(name_targets(name));
+    return capture_launched(LaunchedApps(app_names));
+}
+
+std::vector<WindowRecord> DesktopWindowManager::capture_launched(const LaunchedApps& apps)
+{
+    const DesktopView view = desktop_view();
+    std::vector<AppProcesses> wanted;
+    for (const QString& name : apps.names())
+        wanted.push_back(app_processes(name, apps.pids_of(name), view));
     std::vector<WindowRecord> captured;
-    for (const LiveWindow& window : windows_.visible_windows()) {
-        if (app_names.isEmpty() || targets.count(record_process_key(window.record))) {
+    for (const LiveWindow& window : view.windows) {
+        if (apps.empty() || std::any_of(wanted.begin(), wanted.end(), [&](const AppProcesses& app) {
+                return app.owns_window(window);
+            })) {
             captured.push_back(window.record);
             captured.back().index = 0;
         }
     }
     logger().debug(QStringLiteral("capture_snapshot: captured %1 windows for apps=%2")
                        .arg(captured.size())
-                       .arg(app_names.join(QStringLiteral(", "))));
+                       .arg(apps.names().join(QStringLiteral(", "))));
     return captured;
 }
 
@@ -306,30 +358,42 @@ void DesktopWindowManager::close_apps(const QStringList& app_names)
 CleanupResult DesktopWindowManager::cleanup_previous_item(const QStringList& app_names,
                                                           Seconds timeout)
 {
-    const CleanupRequest request = request_cleanup(app_names);
+    return cleanup_launched(LaunchedApps(app_names), timeout);
+}
+
+CleanupResult DesktopWindowManager::cleanup_launched(const LaunchedApps& apps, Seconds timeout)
+{
+    const CleanupRequest request = request_launched_cleanup(apps);
     const Seconds deadline = clock().now() + timeout;
     while (cleanup_pending(request) && clock().now() < deadline)
         waiter().wait(CLEANUP_POLL);
     return finish_cleanup(request);
 }
 
-// Every application is asked first and all are waited for together, so each has the whole
-// time-out however many there are. Browsers are asked but never ended.
 CleanupRequest DesktopWindowManager::request_cleanup(const QStringList& app_names)
 {
+    return request_launched_cleanup(LaunchedApps(app_names));
+}
+
+// Every application is asked first and all are waited for together, so each has the whole
+// time-out however many there are. Browsers are asked but never ended.
+CleanupRequest DesktopWindowManager::request_launched_cleanup(const LaunchedApps& apps)
+{
     CleanupRequest request;
-    request.requested = app_names;
+    request.requested = apps.names();
+    if (apps.empty())
+        return request;
     std::set<WindowHandle> requested; // a window two names share is asked once
-    const std::vector<LiveWindow> live =
-        app_names.isEmpty() ? std::vector<LiveWindow>() : windows_.visible_windows();
-    for (const QString& name : app_names) {
-        const std::set<QString> targets = name_targets(name);
-        for (const LiveWindow& window : live) {
-            const QString process = record_process_key(window.record);
-            if (!targets.count(process) || !requested.insert(window.handle).second ||
+    const DesktopView view = desktop_view();
+    for (const QString& name : apps.names()) {
+        const AppProcesses app = app_processes(name, apps.pids_of(name), view);
+        request.launched[name] = app.pids;
+        for (const LiveWindow& window : view.windows) {
+            if (!app.owns_window(window) || !requested.insert(window.handle).second ||
                 !windows_.request_close(window.handle) || window.pid == 0)
                 continue;
-            const bool browser = is_browser_process(name) || is_browser_process(process);
+            const bool browser =
+                is_browser_process(name) || is_browser_process(record_process_key(window.record));
             auto [it, inserted] = request.asked.emplace(window.pid, !browser);
             if (!inserted)
                 it->second = it->second && !browser;
@@ -366,8 +430,16 @@ CleanupResult DesktopWindowManager::finish_cleanup(const CleanupRequest& request
             }
         }
     }
-    for (const QString& name : request.requested)
-        (is_app_running(name) ? result.still_running : result.closed).append(name);
+    const DesktopView view = desktop_view();
+    for (const QString& name : request.requested) {
+        const auto launched = request.launched.find(name);
+        const AppProcesses app = app_processes(
+            name, launched == request.launched.end() ? std::set<qint64>() : launched->second, view);
+        if (runs(app, view, request.asked))
+            result.still_running.append(user_facing_name(name));
+        else
+            result.closed.append(name);
+    }
     return result;
 }
 
@@ -408,7 +480,7 @@ RestoreResult DesktopWindowManager::wait_for_apps_and_restore(const SnapshotSour
         const Seconds start = clock().now();
         while (true) {
             std::set<QString> running;
-            for (const ProcessEntry& process : windows_.processes())
+            for (const ProcessEntry& process : desktop_view().processes)
                 running.insert(normalize_process_name(process.name));
             QStringList missing;
             for (const auto& [key, name] : expected) {
@@ -468,31 +540,72 @@ std::optional<QString> DesktopWindowManager::resolve_app_identity(
     const QString& configured_app_name, AppIdentityMemory& identities,
     const std::shared_ptr<const LaunchBaseline>& launch_baseline)
 {
-    return resolve_app_identity(configured_app_name, identities, launch_baseline, {});
+    return resolve_app_identity(configured_app_name, identities, launch_baseline, QStringList(),
+                                LaunchedApps());
+}
+
+std::optional<QString> DesktopWindowManager::resolve_launched_identity(
+    const QString& configured_app_name, AppIdentityMemory& identities,
+    const std::shared_ptr<const LaunchBaseline>& launch_baseline, const LaunchedApps& launched)
+{
+    return resolve_app_identity(configured_app_name, identities, launch_baseline, QStringList(),
+                                launched);
 }
 
 std::optional<QString> DesktopWindowManager::resolve_app_identity(
     const QString& configured_app_name, AppIdentityMemory& identities,
     const std::shared_ptr<const LaunchBaseline>& launch_baseline,
-    const QStringList& claimed_processes)
+    const QStringList& claimed_processes, const LaunchedApps& launched)
 {
     const QString key = configured_app_key(configured_app_name);
     if (key.isEmpty())
         return std::nullopt;
 
+    const DesktopView view = desktop_view();
     IdentityEvidence evidence;
-    evidence.running = get_running_apps();
-    const std::vector<LiveWindow> live = windows_.visible_windows();
-    for (const LiveWindow& window : live)
+    for (const ProcessEntry& process : view.processes) {
+        if (!process.name.isEmpty() && !evidence.running.contains(process.name))
+            evidence.running.append(process.name);
+    }
+    for (const LiveWindow& window : view.windows)
         evidence.with_visible_window.insert(record_process_key(window.record));
+
+    // The launch's own processes first: the one it started, then what that one started.
+    std::set<qint64> started = launched.pids_of(configured_app_name);
+    started.merge(launched.pids_of(key));
+    const std::set<qint64> family = with_descendants(started, view.all_processes);
+    const LiveWindow* launched_window = nullptr;
+    for (const LiveWindow& window : view.windows) {
+        if (!family.count(window.pid))
+            continue;
+        if (started.count(window.pid)) {
+            launched_window = &window;
+            break;
+        }
+        if (!launched_window)
+            launched_window = &window;
+    }
+    if (launched_window)
+        evidence.launched = launched_window->record.process_name.value_or(QString());
+
     evidence.learned = identities.recall(key);
     evidence.aliases = table_entry(DISPLAY_NAME_ALIASES_WINDOWS, key.trimmed().toLower()) +
                        table_entry(EXE_CLOSE_ALIASES_WINDOWS, without_exe(key.trimmed().toLower()));
     if (const std::optional<QString> program = desktop_entry_program(key))
         evidence.aliases.append(*program);
+
+    const std::set<QString> targets = name_targets(key);
+    for (const LiveWindow& window : view.windows) {
+        const QString class_key =
+            normalize_process_name(window.record.class_name.value_or(QString()));
+        const QString process = window.record.process_name.value_or(QString());
+        if (targets.count(class_key) && !process.isEmpty() &&
+            !evidence.by_window_class.contains(process))
+            evidence.by_window_class.append(process);
+    }
     if (const auto* baseline = dynamic_cast<const VisibleWindowsBaseline*>(launch_baseline.get())) {
         QStringList appeared;
-        for (const LiveWindow& window : live) {
+        for (const LiveWindow& window : view.windows) {
             if (!baseline->handles.count(window.handle))
                 appeared.append(window.record.process_name.value_or(QString()));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window_management/desktop_processes.h"
 #include "window_management/window_manager.h"
 #include "window_management/window_system.h"
 
@@ -27,7 +28,9 @@ public:
     void set_collection_paths(CollectionPaths collection_paths);
 
     CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout) override;
+    CleanupResult cleanup_launched(const LaunchedApps& apps, Seconds timeout) override;
     CleanupRequest request_cleanup(const QStringList& app_names) override;
+    CleanupRequest request_launched_cleanup(const LaunchedApps& apps) override;
     bool cleanup_pending(const CleanupRequest& request) override;
     CleanupResult finish_cleanup(const CleanupRequest& request) override;
     LaunchResult launch_and_restore(const PlaylistItem& item, const AppMapping& app_mapping,
@@ -52,27 +55,47 @@ public:
     int placements_under_way() override;
     LayoutCheck check_snapshot(const std::vector<WindowRecord>& snapshot, int tolerance) override;
     std::vector<WindowRecord> capture_snapshot(const QStringList& app_names) override;
+    std::vector<WindowRecord> capture_launched(const LaunchedApps& apps) override;
     std::shared_ptr<const LaunchBaseline> snapshot_before_launch() override;
     std::optional<QString>
     resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
                          const std::shared_ptr<const LaunchBaseline>& launch_baseline) override;
+    std::optional<QString>
+    resolve_launched_identity(const QString& configured_app_name, AppIdentityMemory& identities,
+                              const std::shared_ptr<const LaunchBaseline>& launch_baseline,
+                              const LaunchedApps& launched) override;
 
-    // As above, but the window difference passes over the processes already claimed by other
-    // applications of the same launch (process names, compared normalised): a second
-    // application's new windows must not be taken for the first one's.
+    // As above, but the window class and the window difference pass over the processes already
+    // claimed by other applications of the same launch (process names, compared normalised): a
+    // second application's new windows must not be taken for the first one's.
     std::optional<QString>
     resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
                          const std::shared_ptr<const LaunchBaseline>& launch_baseline,
-                         const QStringList& claimed_processes);
+                         const QStringList& claimed_processes,
+                         const LaunchedApps& launched = LaunchedApps());
 
 protected:
     WindowSystem& windows() const { return windows_; }
 
 private:
+    // What this program's desktop shows now: the windows and processes of this display and
+    // login session, and every process of the user for the parent chains.
+    struct DesktopView {
+        std::vector<LiveWindow> windows;
+        std::vector<ProcessEntry> processes;
+        std::vector<ProcessEntry> all_processes;
+    };
+    DesktopView desktop_view();
+
     // The normalised process names that stand for an application name: its own, its
     // display-name and close aliases, and the program of its desktop entry.
     std::set<QString> name_targets(const QString& app_name) const;
-    bool any_process_in(const std::set<QString>& targets);
+    AppProcesses app_processes(const QString& app_name, const std::set<qint64>& launched,
+                               const DesktopView& view) const;
+    // Whether the application runs: a process of its names, a window of its processes, names
+    // or class, or a process asked to close that has not gone.
+    static bool runs(const AppProcesses& app, const DesktopView& view,
+                     const std::map<qint64, bool>& asked);
 
     WindowSystem& windows_;
     CollectionPaths collection_paths_;

@@ -14,6 +14,26 @@ namespace {
 
 } // namespace
 
+LaunchedApps::LaunchedApps(const QStringList& names)
+{
+    for (const QString& name : names)
+        add(name, std::nullopt);
+}
+
+void LaunchedApps::add(const QString& app_name, std::optional<qint64> pid)
+{
+    if (!names_.contains(app_name))
+        names_.append(app_name);
+    if (pid && *pid > 0)
+        pids_[app_name].insert(*pid);
+}
+
+std::set<qint64> LaunchedApps::pids_of(const QString& app_name) const
+{
+    const auto it = pids_.find(app_name);
+    return it == pids_.end() ? std::set<qint64>() : it->second;
+}
+
 WindowManager::~WindowManager() = default;
 
 CleanupResult WindowManager::cleanup_previous_item(const QStringList&, Seconds)
@@ -21,9 +41,19 @@ CleanupResult WindowManager::cleanup_previous_item(const QStringList&, Seconds)
     not_implemented("cleanup_previous_item");
 }
 
+CleanupResult WindowManager::cleanup_launched(const LaunchedApps& apps, Seconds timeout)
+{
+    return cleanup_previous_item(apps.names(), timeout);
+}
+
 CleanupRequest WindowManager::request_cleanup(const QStringList&)
 {
     not_implemented("request_cleanup");
+}
+
+CleanupRequest WindowManager::request_launched_cleanup(const LaunchedApps& apps)
+{
+    return request_cleanup(apps.names());
 }
 
 bool WindowManager::cleanup_pending(const CleanupRequest&)
@@ -106,6 +136,11 @@ std::vector<WindowRecord> WindowManager::capture_snapshot(const QStringList&)
     not_implemented("capture_snapshot");
 }
 
+std::vector<WindowRecord> WindowManager::capture_launched(const LaunchedApps& apps)
+{
+    return capture_snapshot(apps.names());
+}
+
 std::shared_ptr<const LaunchBaseline> WindowManager::snapshot_before_launch()
 {
     not_implemented("snapshot_before_launch");
@@ -116,6 +151,13 @@ WindowManager::resolve_app_identity(const QString&, AppIdentityMemory&,
                                     const std::shared_ptr<const LaunchBaseline>&)
 {
     not_implemented("resolve_app_identity");
+}
+
+std::optional<QString> WindowManager::resolve_launched_identity(
+    const QString& configured_app_name, AppIdentityMemory& identities,
+    const std::shared_ptr<const LaunchBaseline>& launch_baseline, const LaunchedApps&)
+{
+    return resolve_app_identity(configured_app_name, identities, launch_baseline);
 }
 
 } // namespace korvane

@@ -30,16 +30,43 @@ inline constexpr int RESTORE_TOLERANCE = 20;
 // How often a clean-up looks whether the applications it asked have gone.
 inline constexpr Seconds CLEANUP_POLL{0.1};
 
+// The applications a practice entry opened, by configured name, each with the processes that
+// opening it started (OpenResult::pid). A process's windows are the application's whatever the
+// process is called: a desktop entry's program often runs under another name ("mupdf" as
+// "mupdf-x11"). Names without processes are recognised by their names alone.
+class LaunchedApps {
+public:
+    LaunchedApps() = default;
+    explicit LaunchedApps(const QStringList& names);
+
+    // Records one opening; the same name opened again keeps its first place.
+    void add(const QString& app_name, std::optional<qint64> pid);
+
+    const QStringList& names() const { return names_; }
+    // The processes the openings of that application started.
+    std::set<qint64> pids_of(const QString& app_name) const;
+    bool empty() const { return names_.isEmpty(); }
+
+private:
+    QStringList names_;
+    std::map<QString, std::set<qint64>> pids_;
+};
+
 // A clean-up under way: the applications asked to close, and the processes it waits for, each
 // with whether it may be ended once the wait is over (browsers never are).
 struct CleanupRequest {
     QStringList requested;
     std::map<qint64, bool> asked;
+    // Per requested application, the processes its launch started and what they had started
+    // when it was asked: a launcher that has exited since no longer links its children.
+    std::map<QString, std::set<qint64>> launched;
 };
 
 struct CleanupResult {
     QStringList requested;
     QStringList closed;
+    // The applications still running, as the user knows them (a desktop entry by its name:
+    // "MuPDF", not "mupdf.desktop").
     QStringList still_running;
 };
 
@@ -107,11 +134,14 @@ public:
 
     // Quits or closes the applications and waits up to the timeout for them to go.
     virtual CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout);
+    // The same with what the launch knows of their processes; by default by name alone.
+    virtual CleanupResult cleanup_launched(const LaunchedApps& apps, Seconds timeout);
     // The same in steps that never wait, for a caller that keeps its own time: ask every
     // application to close, look every CLEANUP_POLL whether one asked still runs, and at the
     // end (all gone or the time-out passed) end the processes that closed their windows but did
     // not go and report what still runs.
     virtual CleanupRequest request_cleanup(const QStringList& app_names);
+    virtual CleanupRequest request_launched_cleanup(const LaunchedApps& apps);
     virtual bool cleanup_pending(const CleanupRequest& request);
     virtual CleanupResult finish_cleanup(const CleanupRequest& request);
 
@@ -159,8 +189,10 @@ public:
     // Which saved windows are in their place (within the tolerance, in their state) now.
     virtual LayoutCheck check_snapshot(const std::vector<WindowRecord>& snapshot, int tolerance);
 
-    // The windows of the applications, as the layout to store.
+    // The windows of the applications, as the layout to store; all windows for no names.
     virtual std::vector<WindowRecord> capture_snapshot(const QStringList& app_names);
+    // The same with what the launch knows of their processes; by default by name alone.
+    virtual std::vector<WindowRecord> capture_launched(const LaunchedApps& apps);
 
     // The windows visible right now, or none where the platform has no use for them.
     virtual std::shared_ptr<const LaunchBaseline> snapshot_before_launch();
@@ -170,6 +202,12 @@ public:
     virtual std::optional<QString>
     resolve_app_identity(const QString& configured_app_name, AppIdentityMemory& identities,
                          const std::shared_ptr<const LaunchBaseline>& launch_baseline);
+    // The same where the launch's processes are known: a process the opening of this
+    // application started is it, whatever its name. By default by names alone.
+    virtual std::optional<QString>
+    resolve_launched_identity(const QString& configured_app_name, AppIdentityMemory& identities,
+                              const std::shared_ptr<const LaunchBaseline>& launch_baseline,
+                              const LaunchedApps& launched);
 
 protected:
     SystemAdapter& system() const { return context_.system; }

@@ -30,8 +30,21 @@ struct LiveWindow {
 
 struct ProcessEntry {
     qint64 pid = 0;
-    QString name; // the executable's file name
-    QString path; // the executable's full path, empty when unknown
+    QString name;          // the executable's file name
+    QString path;          // the executable's full path, empty when unknown
+    qint64 parent_pid = 0; // 0 when unknown
+    // The display its environment names (DISPLAY), empty when it names none; no value when
+    // the environment cannot be read.
+    std::optional<QString> display;
+    QString session; // the login session it belongs to, empty when unknown
+};
+
+// Where this program itself runs: its display and its login session. The same user may run
+// other desktops at the same time (another X display, another login), whose applications are
+// not this program's to close or count.
+struct DesktopSession {
+    QString display;
+    QString session; // empty when unknown
 };
 
 class WindowSystem {
@@ -44,8 +57,10 @@ public:
     // The one window again, or none when it is gone.
     virtual std::optional<LiveWindow> window(WindowHandle handle) = 0;
 
-    // The processes of the user that the program may see, in the platform's listing order.
+    // The processes of the user that the program may see, in the platform's listing order,
+    // whatever desktop they run on.
     virtual std::vector<ProcessEntry> processes() = 0;
+    virtual DesktopSession desktop_session() = 0;
     virtual bool process_exists(qint64 pid) = 0;
     // False when the process is gone or may not be ended.
     virtual bool terminate_process(qint64 pid) = 0;

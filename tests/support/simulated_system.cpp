@@ -132,11 +132,12 @@ void SimulatedSystem::shell_open(const QString& path)
     shell_opened << path;
 }
 
-void SimulatedSystem::start_detached(const QString& program, const QStringList& arguments)
+qint64 SimulatedSystem::start_detached(const QString& program, const QStringList& arguments)
 {
     if (start_error_)
         throw SystemCallError(*start_error_);
-    started.push_back({program, arguments});
+    started.push_back({program, arguments, next_start_pid_});
+    return next_start_pid_++;
 }
 
 CommandOutcome SimulatedSystem::run_command(const QString& program, const QStringList& arguments,

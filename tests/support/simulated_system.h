@@ -24,6 +24,7 @@ public:
     struct Command {
         QString program;
         QStringList arguments;
+        qint64 pid = 0; // of a detached start
     };
     using CommandHandler = std::function<CommandOutcome(const QStringList& arguments)>;
 
@@ -41,6 +42,8 @@ public:
     void set_command(const QString& program, CommandHandler handler);
     void fail_shell_open(const QString& message) { shell_open_error_ = message; }
     void fail_start(const QString& message) { start_error_ = message; }
+    // The process id the next detached start reports; each start counts on from it.
+    void set_next_start_pid(qint64 pid) { next_start_pid_ = pid; }
 
     static CommandOutcome exited(int exit_code, const QString& standard_output = {},
                                  const QString& standard_error = {});
@@ -63,7 +66,7 @@ public:
     std::optional<QString> find_on_search_path(const QString& program) override;
     void open_link(const QString& link) override;
     void shell_open(const QString& path) override;
-    void start_detached(const QString& program, const QStringList& arguments) override;
+    qint64 start_detached(const QString& program, const QStringList& arguments) override;
     CommandOutcome run_command(const QString& program, const QStringList& arguments,
                                std::chrono::milliseconds time_limit,
                                OnTimeLimit on_time_limit) override;
@@ -79,6 +82,7 @@ private:
     std::map<QString, CommandHandler> commands_;
     std::optional<QString> shell_open_error_;
     std::optional<QString> start_error_;
+    qint64 next_start_pid_ = 5000;
 };
 
 } // namespace korvane::test

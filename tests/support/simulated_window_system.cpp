@@ -8,7 +8,8 @@ qint64 SimulatedWindowSystem::add_process(const QString& name, OnClose on_close,
                                           const QString& path, Seconds started_at)
 {
     const qint64 pid = 1000 + static_cast<qint64>(processes_.size());
-    processes_.push_back({{pid, name, path}, on_close, exit_delay, started_at, std::nullopt});
+    processes_.push_back(
+        {{pid, name, path, 0, std::nullopt, {}}, on_close, exit_delay, started_at, std::nullopt});
     return pid;
 }
 
@@ -46,6 +47,13 @@ WindowRecord& SimulatedWindowSystem::record(WindowHandle handle)
     return std::find_if(windows_.begin(), windows_.end(),
                         [handle](const LiveWindow& w) { return w.handle == handle; })
         ->record;
+}
+
+ProcessEntry& SimulatedWindowSystem::process(qint64 pid)
+{
+    return std::find_if(processes_.begin(), processes_.end(),
+                        [pid](const Process& p) { return p.entry.pid == pid; })
+        ->entry;
 }
 
 bool SimulatedWindowSystem::alive(const Process& process) const

@@ -33,6 +33,10 @@ public:
                             const QString& show_cmd = QStringLiteral("normal"),
                             const QString& class_name = {});
     WindowRecord& record(WindowHandle handle);
+    // The process as listed: its parent, display and session may be set here.
+    ProcessEntry& process(qint64 pid);
+    // This program's own display and session.
+    DesktopSession own_session{QStringLiteral(":0"), QStringLiteral("3")};
     // place() refuses the window at once (as for a window that is gone).
     void fail_placement(WindowHandle handle) { unplaceable_.push_back(handle); }
     // place() takes the request, but the window never gets there (a window manager that
@@ -55,6 +59,7 @@ public:
     std::vector<LiveWindow> visible_windows() override;
     std::optional<LiveWindow> window(WindowHandle handle) override;
     std::vector<ProcessEntry> processes() override;
+    DesktopSession desktop_session() override { return own_session; }
     bool process_exists(qint64 pid) override;
     bool terminate_process(qint64 pid) override;
     bool request_close(WindowHandle handle) override;

@@ -40,18 +40,27 @@ public:
 };
 
 // A desktop with the manager over it; installed desktop entries come from a temporary data
-// directory: "org.gnome.Evince.desktop" starts /usr/bin/evince.
+// directory. Their programs run under other names: "mupdf" as "mupdf-x11", "score-viewer" (a
+// launcher script) starts "sv-render".
 struct Desktop {
     Desktop()
     {
-        QDir().mkpath(data.filePath("applications"));
-        QFile entry(data.filePath("applications/org.gnome.Evince.desktop"));
-        entry.open(QIODevice::WriteOnly);
-        entry.write("[Desktop Entry]\nType=Application\nName=Document Viewer\n"
-                    "Exec=/usr/bin/evince %U\n");
-        entry.close();
+        write_entry("org.gnome.Evince.desktop", "Document Viewer", "/usr/bin/evince %U");
+        write_entry("mupdf.desktop", "MuPDF", "mupdf %f");
+        write_entry("score-viewer.desktop", "Score Viewer", "score-viewer %f");
+        write_entry("org.pwmt.zathura.desktop", "Zathura", "zathura %U");
         system.set_environment("XDG_DATA_HOME", data.path());
         system.set_environment("XDG_DATA_DIRS", data.filePath("none"));
+    }
+
+    void write_entry(const QString& id, const QString& name, const QString& exec)
+    {
+        QDir().mkpath(data.filePath("applications"));
+        QFile entry(data.filePath("applications/" + id));
+        entry.open(QIODevice::WriteOnly);
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                        .arg(name, exec)
+                        .toUtf8());
     }
 
     // A running process with one window.
@@ -60,6 +69,15 @@ struct Desktop {
                       Seconds exit_delay = Seconds{0})
     {
         return windows.add_window(windows.add_process(process, on_close, exit_delay), title, rect);
+    }
+
+    // A process started by another, with one window of the class given.
+    WindowHandle open_child(qint64 parent, const QString& process, const QString& class_name,
+                            OnClose on_close = OnClose::Closes, Seconds exit_delay = Seconds{0})
+    {
+        const qint64 pid = windows.add_process(process, on_close, exit_delay);
+        windows.process(pid).parent_pid = parent;
+        return windows.add_window(pid, process + " main", {0, 0, 400, 300}, "normal", class_name);
     }
 
     QTemporaryDir data;
@@ -110,10 +128,17 @@ private slots:
     void resolves_identity_data();
     void resolves_identity();
     void confirmed_identity_keeps_its_source_in_the_library();
+    void identity_from_the_launch_or_the_window_class_data();
+    void identity_from_the_launch_or_the_window_class();
 
     void cleanup_closes_politely_then_firmly_data();
     void cleanup_closes_politely_then_firmly();
     void cleanup_waits_for_all_applications_together();
+    void cleanup_reaches_the_launched_processes_data();
+    void cleanup_reaches_the_launched_processes();
+    void cleanup_keeps_to_this_display_and_session_data();
+    void cleanup_keeps_to_this_display_and_session();
+    void capture_takes_the_launched_windows();
     void close_apps_spares_browsers_and_other_names();
     void browser_minimized_unless_the_entry_needs_it_data();
     void browser_minimized_unless_the_entry_needs_it();
@@ -201,7 +226,7 @@ void TestDesktopWindowManager::capture_keeps_the_named_applications_windows()
     QCOMPARE(captured[0].process_name, "vlc.exe");
     QCOMPARE(captured[1].process_name, "soffice.bin");
     QCOMPARE(captured[0].index, 0);
-    QCOMPARE(desktop.manager.capture_snapshot({}).size(), 3u);
+    QCOMPARE(desktop.manager.capture_snapshot(QStringList()).size(), 3u);
     QVERIFY(desktop.manager.capture_snapshot({""}).empty());
 }
 
@@ -357,14 +382,20 @@ void TestDesktopWindowManager::resolves_identity_data()
         << "firefox-esr"
         << "browser_substitution";
     QTest::newRow("learned running under the name keeps its source")
-        << QStringList{"vlc"} << QStringList{"vlc"} << "vlc:window_diff" << false << none << none
+        << QStringList{"vlc"} << QStringList{"vlc"} << "vlc:launch" << false << none << none
         << "vlc"
         << "vlc"
-        << "window_diff";
-    QTest::newRow("learned") << QStringList{"stubbed.exe"} << none << "stubbed.exe:window_diff"
-                             << false << none << none << "Stub"
+        << "launch";
+    QTest::newRow("learned") << QStringList{"stubbed.exe"} << none << "stubbed.exe:launch" << false
+                             << none << none << "Stub"
                              << "stubbed.exe"
-                             << "window_diff";
+                             << "launch";
+    // Learned when any new window was taken for the application: not evidence enough.
+    QTest::newRow("learned from a bare new window")
+        << QStringList{"mupdf-x11"} << none << "mupdf-x11:window_diff" << false << none << none
+        << "org.pwmt.zathura.desktop"
+        << ""
+        << "";
     QTest::newRow("learned without source")
         << QStringList{"stubbed.exe"} << none << "stubbed.exe" << false << none << none << "Stub"
         << "stubbed.exe"
@@ -374,20 +405,21 @@ void TestDesktopWindowManager::resolves_identity_data()
         << ""
         << "";
     QTest::newRow("learned without window gives way to the running name")
-        << QStringList{"helper", "vlc"} << QStringList{"helper"} << "helper:window_diff" << false
-        << none << none << "vlc"
+        << QStringList{"helper", "vlc"} << QStringList{"helper"} << "helper:launch" << false << none
+        << none << "vlc"
         << "vlc"
         << "name_match";
     QTest::newRow("learned without window, name not running")
-        << QStringList{"helper"} << QStringList{"helper"} << "helper:window_diff" << false << none
+        << QStringList{"helper"} << QStringList{"helper"} << "helper:launch" << false << none
         << none << "Stub"
         << "helper"
-        << "window_diff";
-    QTest::newRow("one new process")
+        << "launch";
+    // Another application may have opened it: a new window is no identity by itself.
+    QTest::newRow("one new process of another name")
         << QStringList{"vlc"} << none << "" << true << QStringList{"player64", "player64"} << none
         << "launcher.exe"
-        << "player64"
-        << "window_diff";
+        << ""
+        << "";
     QTest::newRow("new processes, one like the name")
         << none << none << "" << true << QStringList{"crashpad", "MuseScore4"} << none
         << "MuseScore"
@@ -402,10 +434,10 @@ void TestDesktopWindowManager::resolves_identity_data()
         << ""
         << "";
     QTest::newRow("claimed new process passed over")
-        << none << none << "" << true << QStringList{"viewer", "player64"} << QStringList{"Viewer"}
-        << "launcher"
-        << "player64"
-        << "window_diff";
+        << none << none << "" << true << QStringList{"MuseScore4", "MuseScore4Portable"}
+        << QStringList{"musescore4"} << "MuseScore"
+        << "MuseScore4Portable"
+        << "window_diff_disambiguated";
     QTest::newRow("empty name") << QStringList{"---"} << none << "" << true
                                 << QStringList{"player64"} << none << ""
                                 << ""
@@ -473,6 +505,60 @@ void TestDesktopWindowManager::confirmed_identity_keeps_its_source_in_the_librar
     desktop.windows.add_process("swriter");
     QCOMPARE(desktop.manager.resolve_app_identity("swriter", identities, nullptr), "soffice.bin");
     QCOMPARE(identities.recall("swriter")->source, "alias_match");
+}
+
+void TestDesktopWindowManager::identity_from_the_launch_or_the_window_class_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("launch_of"); // the application the launcher's pid was opened for
+    QTest::addColumn<QString>("process");   // empty: not found
+    QTest::addColumn<QString>("source");
+    QTest::newRow("child of the launch") << "score-viewer.desktop"
+                                         << "score-viewer.desktop"
+                                         << "sv-render"
+                                         << "launch";
+    QTest::newRow("window class") << "mupdf.desktop"
+                                  << ""
+                                  << "mupdf-x11"
+                                  << "window_class";
+    // Zathura's layout, but the file now opens in MuPDF, the only window that appeared.
+    QTest::newRow("a new default viewer is not the old one") << "org.pwmt.zathura.desktop"
+                                                             << ""
+                                                             << ""
+                                                             << "";
+    QTest::newRow("another application's launch") << "org.pwmt.zathura.desktop"
+                                                  << "score-viewer.desktop"
+                                                  << ""
+                                                  << "";
+}
+
+void TestDesktopWindowManager::identity_from_the_launch_or_the_window_class()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, launch_of);
+    QFETCH(QString, process);
+    QFETCH(QString, source);
+
+    Desktop desktop;
+    const qint64 launcher = desktop.windows.add_process("sh");
+    desktop.open_child(launcher, "sv-render", "SvRender");
+    const std::shared_ptr<const LaunchBaseline> before = desktop.manager.snapshot_before_launch();
+    desktop.open_child(0, "mupdf-x11", "MuPDF");
+    LaunchedApps launched;
+    if (!launch_of.isEmpty())
+        launched.add(launch_of, launcher);
+    RememberedIdentities identities;
+
+    const std::optional<QString> found =
+        desktop.manager.resolve_launched_identity(configured, identities, before, launched);
+
+    if (process.isEmpty()) {
+        QCOMPARE(found, std::nullopt);
+        QVERIFY(identities.remembered.empty());
+        return;
+    }
+    QCOMPARE(found, process);
+    QCOMPARE(identities.kept.at(configured).source, source);
 }
 
 void TestDesktopWindowManager::cleanup_closes_politely_then_firmly_data()
@@ -544,7 +630,142 @@ void TestDesktopWindowManager::cleanup_waits_for_all_applications_together()
     QCOMPARE(desktop.windows.close_requests.size(), 3u);
     QVERIFY(desktop.windows.terminated.empty());
     QVERIFY(total(desktop.waiter.waits) <= Seconds{4.15});
-    QVERIFY(desktop.manager.cleanup_previous_item({}, Seconds{5.0}).requested.isEmpty());
+    QVERIFY(desktop.manager.cleanup_previous_item(QStringList(), Seconds{5.0}).requested.isEmpty());
+}
+
+void TestDesktopWindowManager::cleanup_reaches_the_launched_processes_data()
+{
+    QTest::addColumn<QString>("app_name");
+    QTest::addColumn<bool>("through_launcher"); // a windowless script started the viewer
+    QTest::addColumn<bool>("pid_known");        // the launch told the started process
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<QString>("class_name");
+    QTest::addColumn<OnClose>("on_close");
+    QTest::addColumn<double>("exit_delay");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("still_running"); // as reported, empty when closed
+    QTest::addColumn<bool>("terminated");
+    const QString viewer = "score-viewer.desktop";
+    QTest::newRow("started process under another name")
+        << viewer << false << true << "sv-render"
+        << "SvRender" << OnClose::Closes << 0.0 << true << "" << false;
+    QTest::newRow("child of a launcher script")
+        << viewer << true << true << "sv-render"
+        << "SvRender" << OnClose::Closes << 0.0 << true << "" << false;
+    QTest::newRow("asks to save: reported by its own name")
+        << viewer << true << true << "sv-render"
+        << "SvRender" << OnClose::Asks << 0.0 << true << "Score Viewer" << false;
+    QTest::newRow("lingers without a window: ended")
+        << viewer << false << true << "sv-render"
+        << "SvRender" << OnClose::ExitsSlowly << 60.0 << true << "" << true;
+    QTest::newRow("window class, no pid told")
+        << "mupdf.desktop" << false << false << "mupdf-x11"
+        << "MuPDF" << OnClose::Closes << 0.0 << true << "" << false;
+    QTest::newRow("refuses: reported by its own name")
+        << "mupdf.desktop" << false << false << "mupdf-x11"
+        << "MuPDF" << OnClose::Refuses << 0.0 << true << "MuPDF" << false;
+    QTest::newRow("nothing ties it to the application: left alone")
+        << viewer << false << false << "sv-render"
+        << "SvRender" << OnClose::Closes << 0.0 << false << "" << false;
+}
+
+void TestDesktopWindowManager::cleanup_reaches_the_launched_processes()
+{
+    QFETCH(QString, app_name);
+    QFETCH(bool, through_launcher);
+    QFETCH(bool, pid_known);
+    QFETCH(QString, viewer);
+    QFETCH(QString, class_name);
+    QFETCH(OnClose, on_close);
+    QFETCH(double, exit_delay);
+    QFETCH(bool, asked);
+    QFETCH(QString, still_running);
+    QFETCH(bool, terminated);
+
+    Desktop desktop;
+    desktop.open("vlc", "Song"); // not the entry's
+    const qint64 launcher = through_launcher ? desktop.windows.add_process("sh") : 0;
+    const WindowHandle window =
+        desktop.open_child(launcher, viewer, class_name, on_close, Seconds{exit_delay});
+    const qint64 started = launcher != 0 ? launcher : desktop.windows.window(window)->pid;
+    LaunchedApps apps;
+    apps.add(app_name, pid_known ? std::optional(started) : std::nullopt);
+
+    const CleanupResult result = desktop.manager.cleanup_launched(apps, Seconds{5.0});
+
+    QCOMPARE(desktop.windows.close_requests,
+             asked ? std::vector<WindowHandle>{window} : std::vector<WindowHandle>{});
+    QCOMPARE(result.still_running,
+             still_running.isEmpty() ? QStringList() : QStringList{still_running});
+    QCOMPARE(result.closed, still_running.isEmpty() ? QStringList{app_name} : QStringList());
+    QCOMPARE(desktop.windows.terminated.size(), terminated ? 1u : 0u);
+}
+
+void TestDesktopWindowManager::cleanup_keeps_to_this_display_and_session_data()
+{
+    QTest::addColumn<std::optional<QString>>("display"); // no value: environment unreadable
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("with_window"); // shows a window on this display
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("still_running");
+    const auto display = [](const char* name) {
+        return std::optional<QString>(name);
+    };
+    QTest::newRow("other display") << display(":1") << "" << false << false << false;
+    QTest::newRow("other host") << display("studio:0") << "" << false << false << false;
+    QTest::newRow("no display") << display("") << "" << false << false << false;
+    QTest::newRow("this display, another screen")
+        << display("unix:0.1") << "3" << false << false << true;
+    QTest::newRow("environment unreadable")
+        << std::optional<QString>() << "" << false << false << true;
+    QTest::newRow("another login's window here") << display(":0") << "7" << true << false << false;
+    QTest::newRow("this login's window") << display(":1") << "3" << true << true << false;
+    QTest::newRow("login unknown") << display(":0") << "" << true << true << false;
+}
+
+void TestDesktopWindowManager::cleanup_keeps_to_this_display_and_session()
+{
+    QFETCH(std::optional<QString>, display);
+    QFETCH(QString, session);
+    QFETCH(bool, with_window);
+    QFETCH(bool, asked);
+    QFETCH(bool, still_running);
+
+    Desktop desktop;
+    const qint64 evince = desktop.windows.add_process("evince");
+    desktop.windows.process(evince).display = display;
+    desktop.windows.process(evince).session = session;
+    if (with_window)
+        desktop.windows.add_window(evince, "Score.pdf", {0, 0, 10, 10});
+
+    const CleanupResult result =
+        desktop.manager.cleanup_previous_item({"org.gnome.Evince.desktop"}, Seconds{5.0});
+
+    QCOMPARE(desktop.windows.close_requests.size(), asked ? 1u : 0u);
+    QCOMPARE(result.still_running, still_running ? QStringList{"Document Viewer"} : QStringList());
+    QVERIFY(desktop.windows.terminated.empty());
+}
+
+void TestDesktopWindowManager::capture_takes_the_launched_windows()
+{
+    Desktop desktop;
+    const qint64 launcher = desktop.windows.add_process("sh");
+    desktop.open_child(launcher, "sv-render", "SvRender");
+    desktop.open_child(0, "mupdf-x11", "MuPDF");
+    desktop.open("vlc", "Song");
+    const qint64 other_login = desktop.windows.add_process("mupdf-x11");
+    desktop.windows.process(other_login).session = "7";
+    desktop.windows.add_window(other_login, "Elsewhere", {0, 0, 10, 10}, "normal", "MuPDF");
+    LaunchedApps apps;
+    apps.add("score-viewer.desktop", launcher);
+    apps.add("mupdf.desktop", std::nullopt);
+
+    QStringList titles;
+    for (const WindowRecord& record : desktop.manager.capture_launched(apps))
+        titles << record.title;
+    QCOMPARE(titles, QStringList({"sv-render main", "mupdf-x11 main"}));
+    // By names alone the class still tells MuPDF's window.
+    QCOMPARE(desktop.manager.capture_snapshot({"mupdf.desktop"}).size(), 1u);
 }
 
 void TestDesktopWindowManager::close_apps_spares_browsers_and_other_names()

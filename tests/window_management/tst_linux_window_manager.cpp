@@ -3,6 +3,8 @@
 // factory's choice of manager.
 
 #include "core/errors.h"
+#include "core/utils/open_item.h"
+#include "core/utils/system_adapter.h"
 #include "support/log_capture.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
@@ -15,6 +17,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +30,45 @@ constexpr int WAIT_MS = 30000;
 
 using test::drift;
 using test::from_edges;
+
+// Learned identities in memory.
+class RememberedIdentities final : public AppIdentityMemory {
+public:
+    std::optional<AppIdentity> recall(const QString& key) override
+    {
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::nullopt : std::optional(it->second);
+    }
+    void remember(const QString& key, const AppIdentity& identity) override
+    {
+        kept[key] = identity;
+    }
+    std::map<QString, AppIdentity> kept;
+};
+
+// A one-page PDF document with the text given as its title.
+QByteArray pdf_document(const QByteArray& title)
+{
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+        "<< /Title (" + title + ") >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 } // namespace
 
@@ -41,6 +84,9 @@ private slots:
     void capture_then_restore_after_being_moved_away();
     void cleanup_closes_politely_and_leaves_refusing_programs_alone();
     void minimize_all_windows_minimises_the_other_programs();
+    void a_viewer_opened_through_its_desktop_entry_is_captured_and_closed_data();
+    void a_viewer_opened_through_its_desktop_entry_is_captured_and_closed();
+    void programs_of_another_display_are_not_counted();
 
 private:
     // A copy of the test client under its own name, for a process name of its own.
@@ -227,6 +273,126 @@ void TestLinuxWindowManager::minimize_all_windows_minimises_the_other_programs()
         },
         WAIT_MS));
     test::XDesktop::end(*one);
+}
+
+void TestLinuxWindowManager::a_viewer_opened_through_its_desktop_entry_is_captured_and_closed_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QString>("process"); // the name its process runs under
+    // MuPDF's program is a script that execs "mupdf-x11", which sets no _NET_WM_PID.
+    QTest::newRow("mupdf") << "mupdf"
+                           << "mupdf %f"
+                           << "score.pdf"
+                           << "mupdf-x11";
+    // For a compressed file the script stays and runs the viewer as its child.
+    QTest::newRow("mupdf, compressed file") << "mupdf"
+                                            << "mupdf %f"
+                                            << "score.pdf.gz"
+                                            << "mupdf-x11";
+    QTest::newRow("zathura") << "zathura"
+                             << "zathura %U"
+                             << "score.pdf"
+                             << "zathura";
+}
+
+void TestLinuxWindowManager::a_viewer_opened_through_its_desktop_entry_is_captured_and_closed()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QFETCH(QString, file_name);
+    QFETCH(QString, process);
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs %1").arg(program)));
+
+    QTemporaryDir files;
+    const QString document = files.filePath(file_name);
+    {
+        QFile file(files.filePath("score.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf_document("Etude"));
+    }
+    if (file_name.endsWith(".gz")) {
+        QProcess gzip;
+        gzip.start("gzip", {"-k", files.filePath("score.pdf")});
+        QVERIFY(gzip.waitForFinished() && gzip.exitCode() == 0);
+    }
+    const QString app = QStringLiteral("korvane-test-%1.desktop").arg(program);
+    const QString entries = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    QVERIFY(QDir().mkpath(entries));
+    {
+        QFile entry(entries + "/" + app);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Test %1\nExec=%2\n")
+                        .arg(program, exec)
+                        .toUtf8());
+    }
+
+    // Opened as the program opens an entry's files: the platform's own adapter, on this
+    // desktop's display.
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", desktop_->display());
+    const std::unique_ptr<SystemAdapter> platform = make_platform_system_adapter();
+    set_system_adapter(platform.get());
+    const auto restore = qScopeGuard([&] {
+        set_system_adapter(system_.get());
+        qputenv("DISPLAY", display);
+    });
+    const OpenResult opened = open_in_default_app(document, app);
+    QVERIFY2(opened.success, qPrintable(opened.error.value_or(QString())));
+    QVERIFY(opened.pid);
+    LaunchedApps launched;
+    launched.add(app, opened.pid);
+
+    QVERIFY(
+        QTest::qWaitFor([&] { return manager_->capture_launched(launched).size() == 1; }, WAIT_MS));
+    QCOMPARE(manager_->capture_launched(launched).front().process_name, process);
+    // The application's names alone find it too, through its window's class.
+    QCOMPARE(manager_->capture_snapshot({app}).size(), 1u);
+    RememberedIdentities identities;
+    QCOMPARE(manager_->resolve_launched_identity(app, identities, nullptr, launched), process);
+    QCOMPARE(identities.kept.at(app).source, "launch");
+
+    const CleanupResult result = manager_->cleanup_launched(launched, CLEANUP_TIMEOUT);
+
+    QCOMPARE(result.closed, QStringList{app});
+    QVERIFY(result.still_running.isEmpty());
+    QVERIFY(manager_->capture_launched(launched).empty());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(*opened.pid)); }, WAIT_MS));
+}
+
+void TestLinuxWindowManager::programs_of_another_display_are_not_counted()
+{
+    // The same program twice without a window: once for another display, once for this one.
+    const QString program = client_named("display-bound");
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), program));
+    const auto start = [&](const QString& display) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process->setProcessEnvironment(environment);
+        process->start(program, {"60"});
+        process->waitForStarted();
+        return process;
+    };
+    const auto elsewhere = start(":97");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFile::exists(QStringLiteral("/proc/%1").arg(elsewhere->processId())); },
+        WAIT_MS));
+
+    QVERIFY(!manager_->is_app_running("display-bound"));
+    QCOMPARE(manager_->cleanup_previous_item({"display-bound"}, CLEANUP_TIMEOUT).still_running,
+             QStringList());
+
+    const auto here = start(QString::fromLatin1(desktop_->display()));
+    QVERIFY(manager_->is_app_running("display-bound"));
+    for (const auto& process : {elsewhere.get(), here.get()}) {
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 KORVANE_TEST_MAIN(TestLinuxWindowManager)

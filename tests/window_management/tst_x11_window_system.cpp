@@ -494,6 +494,11 @@ void TestX11WindowSystem::processes_of_the_user_and_their_ending()
     QVERIFY(entry != processes.end());
     QCOMPARE(entry->name, QStringLiteral("korvane_x11_test_client"));
     QCOMPARE(entry->path, client->program());
+    // Where it runs: started by this test, for the test's display, in this login session.
+    QCOMPARE(entry->parent_pid, qint64(::getpid()));
+    QCOMPARE(entry->display, QString::fromLatin1(desktop_->display()));
+    QCOMPARE(windows_->desktop_session().display, QString::fromLatin1(desktop_->display()));
+    QCOMPARE(entry->session, windows_->desktop_session().session);
     QVERIFY(windows_->process_exists(pid));
 
     QVERIFY(windows_->terminate_process(pid));

@@ -25,7 +25,15 @@ const char* const PROGRAM_FOLDER_VARIABLES[] = {"PROGRAMFILES", "PROGRAMFILES(X8
 
 OpenResult failure(const QString& message)
 {
-    return {false, message};
+    return {false, message, std::nullopt};
+}
+
+OpenResult started(qint64 pid)
+{
+    OpenResult result;
+    if (pid > 0)
+        result.pid = pid;
+    return result;
 }
 
 // Top-down walk from a program folder: each directory's files first, then its subdirectories in
@@ -92,10 +100,9 @@ OpenResult open_on_windows(SystemAdapter& system, const QString& path,
                 if (registered &&
                     registered->compare(windows_file_name(*executable), Qt::CaseInsensitive) == 0) {
                     system.shell_open(path);
-                } else {
-                    system.start_detached(*executable, {path});
+                    return {};
                 }
-                return {};
+                return started(system.start_detached(*executable, {path}));
             }
         }
         system.shell_open(path);
@@ -124,8 +131,7 @@ OpenResult open_on_freedesktop(SystemAdapter& system, const QString& path,
     try {
         QStringList arguments = desktop_entry_command(*entry, path);
         const QString program = arguments.takeFirst();
-        system.start_detached(program, arguments);
-        return {};
+        return started(system.start_detached(program, arguments));
     } catch (const ValueError& e) {
         return failure(e.message());
     } catch (const SystemCallError& e) {

@@ -11,13 +11,16 @@ namespace korvane {
 struct OpenResult {
     bool success = true;
     std::optional<QString> error; // the reason of a failure, when there is one
+    // The process started for the file, when the program started one itself and the system
+    // told its id; not for files handed to the browser, the shell or a launcher such as xdg-open.
+    std::optional<qint64> pid;
 };
 
 // Asks the system to open the path and returns once it has been asked, without waiting for the
 // application. app_name is an application name as the default-application settings give it, or
 // no value for the system default; web links always go to the default browser. On freedesktop
 // systems a name that is an installed desktop-file id starts that entry's command with the file
-// (detached, never through a shell); anything else goes to xdg-open. Throws
+// (detached, never through a shell, its pid reported); anything else goes to xdg-open. Throws
 // SystemCallError when the launcher itself ("open", "xdg-open") cannot be started.
 OpenResult open_in_default_app(const QString& path,
                                const std::optional<QString>& app_name = std::nullopt);

@@ -145,13 +145,15 @@ void QtSystemAdapter::shell_open(const QString& path)
         throw SystemCallError(QStringLiteral("No application could open %1").arg(path));
 }
 
-void QtSystemAdapter::start_detached(const QString& program, const QStringList& arguments)
+qint64 QtSystemAdapter::start_detached(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    if (!process.startDetached())
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
         throw_start_failure(program, process);
+    return pid;
 }
 
 CommandOutcome QtSystemAdapter::run_command(const QString& program, const QStringList& arguments,

@@ -25,7 +25,7 @@ public:
     std::optional<QString> find_on_search_path(const QString& program) override;
     void open_link(const QString& link) override;
     void shell_open(const QString& path) override;
-    void start_detached(const QString& program, const QStringList& arguments) override;
+    qint64 start_detached(const QString& program, const QStringList& arguments) override;
     CommandOutcome run_command(const QString& program, const QStringList& arguments,
                                std::chrono::milliseconds time_limit,
                                OnTimeLimit on_time_limit) override;

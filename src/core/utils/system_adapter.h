@@ -86,8 +86,9 @@ public:
     // The shell's default "open" action for a file. Throws SystemCallError.
     virtual void shell_open(const QString& path) = 0;
 
-    // Starts a program that outlives this one; nothing waits for it. Throws SystemCallError.
-    virtual void start_detached(const QString& program, const QStringList& arguments) = 0;
+    // Starts a program that outlives this one; nothing waits for it. Returns the started
+    // process's id, 0 where the system does not tell. Throws SystemCallError.
+    virtual qint64 start_detached(const QString& program, const QStringList& arguments) = 0;
 
     // Runs a program with an argument list (never through a shell) and captures its output.
     // Throws SystemCallError when the program cannot be started.

@@ -34,6 +34,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const char* display)
         return nullptr;
     }
     std::unique_ptr<X11Connection> made(new X11Connection(connection, screen_number));
+    made->display_name_ = display != nullptr ? QByteArray(display) : qgetenv("DISPLAY");
     made->screen_ = screen_of(connection, screen_number);
     if (made->screen_ == nullptr)
         return nullptr;

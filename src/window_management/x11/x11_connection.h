@@ -37,6 +37,8 @@ public:
     xcb_window_t root() const { return screen_->root; }
     const xcb_screen_t& screen() const { return *screen_; }
     int screen_number() const { return screen_number_; }
+    // The display's name as connected to (":1"), empty when not known.
+    const QByteArray& display_name() const { return display_name_; }
 
     xcb_atom_t wm_state() const { return wm_state_; }
     xcb_atom_t wm_change_state() const { return wm_change_state_; }
@@ -59,6 +61,7 @@ private:
 
     xcb_connection_t* connection_;
     int screen_number_;
+    QByteArray display_name_;
     xcb_screen_t* screen_ = nullptr;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmh_ready_ = false;

@@ -105,9 +105,9 @@ qint64 pid_of(X11Connection& x, const WindowCookies& cookies)
 
 // The process as far as it can be read; a pid of 0 (unknown) or a process that cannot be read
 // gives empty names.
-ProcessEntry known_process(qint64 pid)
+ProcessEntry known_process(proc::ProcessReader& reader, qint64 pid)
 {
-    std::optional<ProcessEntry> entry = pid > 0 ? proc::process(pid) : std::nullopt;
+    std::optional<ProcessEntry> entry = pid > 0 ? reader.process(pid) : std::nullopt;
     if (!entry) {
         entry.emplace();
         entry->pid = pid;
@@ -345,7 +345,9 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
         // A window belongs to one client for its whole life, so its process is read once.
         auto process = window_processes_.find(window);
         if (process == window_processes_.end() || process->second.pid != pid)
-            process = window_processes_.insert_or_assign(window, known_process(pid)).first;
+            process =
+                window_processes_.insert_or_assign(window, known_process(process_reader_, pid))
+                    .first;
 
         LiveWindow live;
         live.handle = window;
@@ -425,7 +427,12 @@ std::optional<LiveWindow> X11WindowSystem::window(WindowHandle handle)
 
 std::vector<ProcessEntry> X11WindowSystem::processes()
 {
-    return proc::own_processes();
+    return process_reader_.own_processes();
+}
+
+DesktopSession X11WindowSystem::desktop_session()
+{
+    return {QString::fromLocal8Bit(x_->display_name()), proc::session(own_pid_)};
 }
 
 bool X11WindowSystem::process_exists(qint64 pid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window_management/window_system.h"
+#include "window_management/x11/proc_processes.h"
 
 #include <QMargins>
 #include <QSize>
@@ -35,6 +36,7 @@ public:
     std::optional<LiveWindow> window(WindowHandle handle) override;
 
     std::vector<ProcessEntry> processes() override;
+    DesktopSession desktop_session() override;
     bool process_exists(qint64 pid) override;
     bool terminate_process(qint64 pid) override;
 
@@ -88,6 +90,7 @@ private:
     // or placed for each window, which is all the restored rectangle there is to tell.
     std::unordered_map<WindowHandle, QRect> normal_frames_;
     std::unordered_map<WindowHandle, ProcessEntry> window_processes_;
+    proc::ProcessReader process_reader_;
     // The last listing, kept while no event says that anything changed: a layout restore lists
     // the windows several times a tick.
     std::optional<std::vector<LiveWindow>> listed_;

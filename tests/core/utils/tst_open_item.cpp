@@ -340,11 +340,14 @@ void TestOpenItem::linux_named_application()
     system.set_command("xdg-open", [](const QStringList&) { return SimulatedSystem::exited(0); });
     if (!failure.isEmpty())
         system.fail_start(failure);
+    system.set_next_start_pid(4242);
 
     const QString path = QStringLiteral("/music/My \"Best\" Song's.pdf");
     const OpenResult result = open_in_default_app(path, app_name);
     QCOMPARE(result.error, expected_error);
     QCOMPARE(result.success, !expected_error);
+    // Only a start of the program's own knows the process; xdg-open hands the file on.
+    QCOMPARE(result.pid, expected_start.isEmpty() ? std::nullopt : std::optional<qint64>(4242));
     if (!expected_start.isEmpty()) {
         QCOMPARE(system.started.size(), 1u);
         QCOMPARE(system.started.front().program, expected_start.front());

@@ -21,7 +21,7 @@ private slots:
     void viewer_in_the_foreground_counts_as_opened_and_keeps_running();
     void missing_file_reports_the_launcher_message();
     void default_application_from_xdg_mime();
-    void named_application_receives_the_path_unaltered();
+    void named_application_receives_the_path_unaltered_and_reports_its_pid();
 
 private:
     void write_file(const QString& path, const QByteArray& content);
@@ -137,14 +137,16 @@ void TestXdgOpen::default_application_from_xdg_mime()
             offered.end());
 }
 
-void TestXdgOpen::named_application_receives_the_path_unaltered()
+void TestXdgOpen::named_application_receives_the_path_unaltered_and_reports_its_pid()
 {
-    // A program whose own name needs quoting, which writes its arguments one a line.
+    // A program whose own name needs quoting, which writes its process id and then its
+    // arguments, one a line.
     const QString recorded = dir_.filePath("arguments");
     const QString recorder = dir_.filePath("record arguments");
     write_file(recorder,
                QStringLiteral("#!/bin/sh\n"
-                              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                              "{ echo $$; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
+                              " > '%1.part'\n"
                               "mv '%1.part' '%1'\n")
                    .arg(recorded)
                    .toUtf8());
@@ -164,8 +166,11 @@ void TestXdgOpen::named_application_receives_the_path_unaltered()
     QTRY_VERIFY(QFile::exists(recorded));
     QFile file(recorded);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             QStringList({"--title", "Two words", score}));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    // The id reported is the started program's own, the one its windows will carry.
+    QCOMPARE(result.pid, lines.takeFirst().toLongLong());
+    QCOMPARE(lines, QStringList({"--title", "Two words", score}));
 }
 
 KORVANE_TEST_MAIN(TestXdgOpen)
