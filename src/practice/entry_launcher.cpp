@@ -86,19 +86,25 @@ std::vector<PlannedFile> EntryLauncher::plan(const PlaylistItem& entry,
     return files;
 }
 
-std::optional<QString> EntryLauncher::open(const PlannedFile& file)
+OpenResult EntryLauncher::open(const PlannedFile& file)
 {
+    const auto failure = [](const QString& reason) {
+        OpenResult result;
+        result.success = false;
+        result.error = reason;
+        return result;
+    };
     // Handed to an application, a missing file opens an empty viewer and says nothing.
     SystemAdapter& system = system_adapter();
     if (!is_web_link(file.path) && !system.is_file(file.path) && !system.list_directory(file.path))
-        return QStringLiteral("The file no longer exists: %1").arg(file.path);
+        return failure(QStringLiteral("The file no longer exists: %1").arg(file.path));
     try {
-        const OpenResult result = opener_(file.path, file.app);
-        if (result.success)
-            return std::nullopt;
-        return result.error.value_or(QStringLiteral("Unknown error"));
+        OpenResult result = opener_(file.path, file.app);
+        if (!result.success && !result.error)
+            result.error = QStringLiteral("Unknown error");
+        return result;
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return failure(QString::fromUtf8(error.what()));
     }
 }
 

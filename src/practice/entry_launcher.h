@@ -47,9 +47,10 @@ public:
                                   const QVariantMap& locked_apps,
                                   const QVariantMap& app_restore_delays,
                                   double same_app_default_delay_sec);
-    // Opens one file; the reason when it did not open. A file that no longer exists is not
-    // handed to any application, and a launcher that cannot start is a failure like any other.
-    std::optional<QString> open(const PlannedFile& file);
+    // Opens one file: a failure carries its reason, a success the process it started, where
+    // the opener knows it. A file that no longer exists is not handed to any application, and a
+    // launcher that cannot start is a failure like any other.
+    OpenResult open(const PlannedFile& file);
 
     // Errors are of no consequence: a browser left in view is harmless.
     void minimize_browser_if_not_needed(const PlaylistItem& entry);

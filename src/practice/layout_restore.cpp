@@ -129,11 +129,13 @@ LayoutRestore::window_signature(const std::vector<WindowRecord>& windows)
 }
 
 void LayoutRestore::start(const QString& snapshot_data, const QString& collection_name,
-                          std::shared_ptr<const LaunchBaseline> launch_baseline)
+                          std::shared_ptr<const LaunchBaseline> launch_baseline,
+                          LaunchedApps launched)
 {
     token_ = context_.tokens.next();
     collection_name_ = collection_name;
     baseline_ = std::move(launch_baseline);
+    launched_ = std::move(launched);
     started_at_ = context_.clock.now();
     logging::console_print(
         QStringLiteral("[RESTORE] _wait_for_apps_and_restore starting (token=%1) for: %2")
@@ -299,8 +301,10 @@ bool LayoutRestore::_resolve(const QString& app, AppState& state)
             claimed << *other_state.runtime;
     }
     state.runtime =
-        desktop ? desktop->resolve_app_identity(app, context_.identities, baseline_, claimed)
-                : context_.window_manager.resolve_app_identity(app, context_.identities, baseline_);
+        desktop
+            ? desktop->resolve_app_identity(app, context_.identities, baseline_, claimed, launched_)
+            : context_.window_manager.resolve_launched_identity(app, context_.identities, baseline_,
+                                                                launched_);
     if (!state.runtime)
         return false;
     if (!state.first_seen) {
@@ -413,8 +417,8 @@ void LayoutRestore::_best_effort(const QString& text)
 {
     _progress(text);
     for (auto& [app, state] : apps_) {
-        const std::optional<QString> runtime =
-            context_.window_manager.resolve_app_identity(app, context_.identities, baseline_);
+        const std::optional<QString> runtime = context_.window_manager.resolve_launched_identity(
+            app, context_.identities, baseline_, launched_);
         if (runtime) {
             state.runtime = runtime;
             _restore_apps(app, *runtime);

@@ -111,8 +111,9 @@ public:
 
     // Takes a new token, superseding earlier restores, and schedules the first tick (or finishes
     // at once when the layout expects no application).
+    // `launched` is what the launch knows of the processes it started.
     void start(const QString& snapshot_data, const QString& collection_name,
-               std::shared_ptr<const LaunchBaseline> launch_baseline);
+               std::shared_ptr<const LaunchBaseline> launch_baseline, LaunchedApps launched = {});
     // The next tick restores what it can and finishes.
     void skip() { skip_requested_ = true; }
 
@@ -166,6 +167,7 @@ private:
     QString collection_name_;
     std::vector<WindowRecord> layout_;
     std::shared_ptr<const LaunchBaseline> baseline_;
+    LaunchedApps launched_;
     std::map<QString, AppState> apps_; // by configured name, sorted
     Seconds started_at_{0.0};
     std::optional<Seconds> all_running_since_;

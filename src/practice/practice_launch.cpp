@@ -65,14 +65,12 @@ void PracticeLaunch::start()
 
 void PracticeLaunch::_begin_cleanup()
 {
-    const std::set<QString> previous = request_.previous_apps;
-    if (!request_.cleanup_enabled || previous.empty()) {
+    if (!request_.cleanup_enabled || request_.previous_apps.empty()) {
         _begin_opening();
         return;
     }
     try {
-        cleanup_ =
-            context_.window_manager.request_cleanup(QStringList(previous.begin(), previous.end()));
+        cleanup_ = context_.window_manager.request_launched_cleanup(request_.previous_apps);
     } catch (const NotImplementedError&) {
         // No means to close other applications here: they stay open and are forgotten.
         _begin_opening();
@@ -102,9 +100,18 @@ void PracticeLaunch::_finish_cleanup()
     const CleanupResult result = context_.window_manager.finish_cleanup(*cleanup_);
     cleanup_.reset();
     if (!result.still_running.isEmpty()) {
-        // Left open on purpose (one may be asking to save changes): the next launch tries again.
-        for (const QString& app : result.still_running)
-            apps_.insert(app);
+        // Left open on purpose (one may be asking to save changes): the next launch tries again,
+        // with what this one knew of their processes.
+        const LaunchedApps& previous = request_.previous_apps;
+        for (const QString& app : previous.names()) {
+            if (result.closed.contains(app))
+                continue;
+            const std::set<qint64> pids = previous.pids_of(app);
+            if (pids.empty())
+                apps_.add(app, std::nullopt);
+            for (const qint64 pid : pids)
+                apps_.add(app, pid);
+        }
         logging::console_print(QStringLiteral("[KVA] Still running after clean-up: %1")
                                    .arg(result.still_running.join(QStringLiteral(", "))));
         emit apps_still_running(result.still_running);
@@ -140,12 +147,14 @@ void PracticeLaunch::_open_next()
         return;
     }
     const PlannedFile& file = files_[next_file_++];
-    if (const std::optional<QString> error = launcher_.open(file)) {
-        failures_ << QStringLiteral("• %1: %2").arg(EntryLauncher::file_name_of(file.path), *error);
+    const OpenResult result = launcher_.open(file);
+    if (!result.success) {
+        const QString error = result.error.value_or(QStringLiteral("Unknown error"));
+        failures_ << QStringLiteral("• %1: %2").arg(EntryLauncher::file_name_of(file.path), error);
         if (!first_error_)
             first_error_ = error;
     } else if (file.app) {
-        apps_.insert(EntryLauncher::short_app_name(*file.app));
+        apps_.add(EntryLauncher::short_app_name(*file.app), result.pid);
     }
     if (next_file_ < files_.size())
         _after(files_[next_file_].pause_before, &PracticeLaunch::_open_next);
@@ -246,7 +255,7 @@ void PracticeLaunch::_begin_restore()
             .arg(request_.name),
         true);
     emit opened(true);
-    restore_->start(layout->snapshot_data, request_.name, baseline_);
+    restore_->start(layout->snapshot_data, request_.name, baseline_, apps_);
 }
 
 void PracticeLaunch::skip_restore()

@@ -26,8 +26,8 @@ class WindowManager;
 // What a launch opens and with which choices.
 struct LaunchRequest {
     PlaylistItem entry;
-    QString name;                    // the entry's name as the user reads it
-    std::set<QString> previous_apps; // put away first when clean-up is enabled
+    QString name;               // the entry's name as the user reads it
+    LaunchedApps previous_apps; // put away first when clean-up is enabled
     bool cleanup_enabled = true;
     bool switching = false; // another entry was practised before
     AppMapping app_mapping;
@@ -83,7 +83,7 @@ public:
     const LaunchRequest& request() const { return request_; }
     // The applications of the files that did open, and those the clean-up could not put away:
     // the next launch puts both away.
-    const std::set<QString>& apps_to_put_away() const { return apps_; }
+    const LaunchedApps& apps_to_put_away() const { return apps_; }
     // The entry's files are open (possibly some of them): the timer can come up.
     bool is_opened() const { return opened_; }
 
@@ -98,6 +98,8 @@ signals:
     void opened(bool restoring);
     // The restore's own messages, for the status bar.
     void status(const QString& text, int milliseconds);
+    // How the restore went, said in a sentence ("Restore complete" only when it was).
+    void restore_outcome(bool complete, const QString& text);
     // The restore ended (as the latest one) and the owner may get out of the way.
     void restore_ended();
     // The launch is over: `completed` when the files opened (and the restore, if any, ended).
@@ -123,7 +125,7 @@ private:
 
     std::optional<CleanupRequest> cleanup_;
     Seconds cleanup_deadline_{0.0};
-    std::set<QString> apps_;
+    LaunchedApps apps_;
     std::vector<PlannedFile> files_;
     size_t next_file_ = 0;
     QStringList failures_;

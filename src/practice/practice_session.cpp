@@ -485,6 +485,11 @@ PracticeSession::StartResult PracticeSession::_launch_current()
         emit open_failed(failure);
     });
     connect(launch, &PracticeLaunch::status, this, &PracticeSession::status);
+    connect(launch, &PracticeLaunch::restore_outcome, this,
+            [this](bool complete, const QString& text) {
+                if (!complete)
+                    emit restore_incomplete(text);
+            });
     connect(launch, &PracticeLaunch::restore_ended, this, &PracticeSession::get_out_of_the_way);
     connect(launch, &PracticeLaunch::opened, this, &PracticeSession::_on_launch_opened);
     connect(launch, &PracticeLaunch::finished, this, &PracticeSession::_on_launch_finished);
@@ -581,12 +586,12 @@ void PracticeSession::close()
         return;
     // Asked only: an application that wants to save a document keeps its question on screen.
     try {
-        wm_.request_cleanup(QStringList(practice_apps_.begin(), practice_apps_.end()));
+        wm_.request_launched_cleanup(practice_apps_);
     } catch (const std::exception& error) {
         logging::console_print(QStringLiteral("[KVA] Could not close the practice applications: %1")
                                    .arg(error_text(error)));
     }
-    practice_apps_.clear();
+    practice_apps_ = {};
 }
 
 } // namespace korvane

@@ -161,7 +161,7 @@ public:
     void answer_open_failure(bool go_on);
     void skip_restore();
     // The applications the last launch opened (and those a clean-up could not put away).
-    const std::set<QString>& practice_apps() const { return practice_apps_; }
+    const LaunchedApps& practice_apps() const { return practice_apps_; }
     // The timer window went compact or back to the playlist.
     void timer_went_compact() { emit get_out_of_the_way(); }
     void timer_returned() { emit come_back(); }
@@ -186,6 +186,8 @@ signals:
     void launch_progress_closed();
     void open_failed(const OpenFailure& failure);
     void apps_still_running(const QStringList& apps);
+    // A restore that did not put every window back says what went wrong.
+    void restore_incomplete(const QString& text);
     // The practised entry's timer is to show (compact): a new count when `fresh`, else the
     // count that was paused.
     void timer_ready(bool fresh);
@@ -239,7 +241,7 @@ private:
     QString count_entry_name_;
     bool count_started_ = false;
     std::optional<qint64> last_launched_entry_;
-    std::set<QString> practice_apps_;
+    LaunchedApps practice_apps_;
     std::unique_ptr<PracticeLaunch> launch_;
     bool autostart_after_restore_ = false;
 };

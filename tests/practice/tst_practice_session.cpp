@@ -193,7 +193,7 @@ void TestPracticeSession::a_launch_is_a_sequence_on_the_event_loop()
     QVERIFY(rig.session->count());
     QCOMPARE(rig.session->count_entry_id(), rig.entries[0]);
     QCOMPARE(rig.session->count()->total_seconds(), 25 * 60);
-    QCOMPARE(rig.session->practice_apps(), std::set<QString>{"viewer"});
+    QCOMPARE(rig.session->practice_apps().names(), QStringList{"viewer"});
     QVERIFY(rig.waiter.waits.empty());
 }
 
@@ -255,10 +255,11 @@ void TestPracticeSession::switching_puts_the_previous_apps_away()
     QCOMPARE(told.count(), still_running.isEmpty() ? 0 : 1);
     if (!still_running.isEmpty())
         QCOMPARE(told.at(0).at(0).toStringList(), still_running);
-    std::set<QString> expected{"editor"};
-    for (const QString& app : still_running)
-        expected.insert(app);
-    QCOMPARE(rig.session->practice_apps(), expected);
+    QStringList running = rig.session->practice_apps().names();
+    running.sort();
+    QStringList expected = still_running + QStringList{"editor"};
+    expected.sort();
+    QCOMPARE(running, expected);
 
     rig.desktop.close_requests.clear();
     rig.practise(0);

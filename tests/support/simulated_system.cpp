@@ -120,9 +120,10 @@ std::optional<QString> SimulatedSystem::find_on_search_path(const QString& progr
     return *found;
 }
 
-void SimulatedSystem::open_link(const QString& link)
+bool SimulatedSystem::open_link(const QString& link)
 {
     opened_links << link;
+    return !refuse_links;
 }
 
 void SimulatedSystem::shell_open(const QString& path)

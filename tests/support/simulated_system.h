@@ -41,6 +41,8 @@ public:
     void put_on_search_path(const QString& program, const QString& full_path);
     void set_command(const QString& program, CommandHandler handler);
     void fail_shell_open(const QString& message) { shell_open_error_ = message; }
+    // No browser takes a link.
+    bool refuse_links = false;
     void fail_start(const QString& message) { start_error_ = message; }
     // The process id the next detached start reports; each start counts on from it.
     void set_next_start_pid(qint64 pid) { next_start_pid_ = pid; }
@@ -64,7 +66,7 @@ public:
     QString expand_environment(const QString& text) override;
     std::optional<DirectoryEntries> list_directory(const QString& path) override;
     std::optional<QString> find_on_search_path(const QString& program) override;
-    void open_link(const QString& link) override;
+    bool open_link(const QString& link) override;
     void shell_open(const QString& path) override;
     qint64 start_detached(const QString& program, const QStringList& arguments) override;
     CommandOutcome run_command(const QString& program, const QStringList& arguments,

@@ -145,7 +145,8 @@ OpenResult open_in_default_app(const QString& path, const std::optional<QString>
 {
     SystemAdapter& system = system_adapter();
     if (is_web_link(path)) {
-        system.open_link(path);
+        if (!system.open_link(path))
+            return failure(QStringLiteral("No web browser could open the link"));
         return {};
     }
     const QString absolute_path = make_absolute(path);

@@ -129,14 +129,16 @@ std::optional<QString> QtSystemAdapter::find_on_search_path(const QString& progr
     return QDir::toNativeSeparators(found);
 }
 
-void QtSystemAdapter::open_link(const QString& link)
+bool QtSystemAdapter::open_link(const QString& link)
 {
     // A link written as "www.example.com" has no scheme; the browser is meant all the same.
     QUrl url(link);
     if (url.scheme().isEmpty())
         url = QUrl::fromUserInput(link);
-    if (!open_url_ || !open_url_(url))
-        logging::get_logger().warning(QStringLiteral("No web browser took the link %1").arg(link));
+    if (open_url_ && open_url_(url))
+        return true;
+    logging::get_logger().warning(QStringLiteral("No web browser took the link %1").arg(link));
+    return false;
 }
 
 void QtSystemAdapter::shell_open(const QString& path)

@@ -23,7 +23,7 @@ public:
     QString expand_environment(const QString& text) override;
     std::optional<DirectoryEntries> list_directory(const QString& path) override;
     std::optional<QString> find_on_search_path(const QString& program) override;
-    void open_link(const QString& link) override;
+    bool open_link(const QString& link) override;
     void shell_open(const QString& path) override;
     qint64 start_detached(const QString& program, const QStringList& arguments) override;
     CommandOutcome run_command(const QString& program, const QStringList& arguments,

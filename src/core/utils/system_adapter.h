@@ -80,8 +80,8 @@ public:
     // The full path of a program found on the executable search path (PATH).
     virtual std::optional<QString> find_on_search_path(const QString& program) = 0;
 
-    // Hands a web link to the default web browser; the browser's answer is not reported.
-    virtual void open_link(const QString& link) = 0;
+    // Hands a web link to the default web browser; false when no browser took it.
+    virtual bool open_link(const QString& link) = 0;
 
     // The shell's default "open" action for a file. Throws SystemCallError.
     virtual void shell_open(const QString& path) = 0;

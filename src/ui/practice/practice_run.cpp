@@ -94,6 +94,19 @@ void PracticeWindow::_tell_apps_still_running(const QStringList& apps)
                 .arg(names));
 }
 
+// Told in a box that does not take the keyboard from the music, and left for the user to close.
+void PracticeWindow::_tell_restore_incomplete(const QString& text)
+{
+    statusBar()->showMessage(text, 10000);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window Layout Not Restored"),
+                                text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    box->show();
+}
+
 void PracticeWindow::_show_timer(bool fresh)
 {
     if (fresh || !timer_dialog_) {

@@ -236,6 +236,8 @@ void PracticeWindow::_connect_session()
             &PracticeWindow::_ask_about_open_failure);
     connect(&session_, &PracticeSession::apps_still_running, this,
             &PracticeWindow::_tell_apps_still_running);
+    connect(&session_, &PracticeSession::restore_incomplete, this,
+            &PracticeWindow::_tell_restore_incomplete);
     connect(&session_, &PracticeSession::timer_ready, this, &PracticeWindow::_show_timer);
     connect(&session_, &PracticeSession::timer_discarded, this, &PracticeWindow::_discard_timer);
     connect(&session_, &PracticeSession::autostart_due, this, &PracticeWindow::_autostart_timer);

@@ -281,7 +281,7 @@ QTabBar::tab:hover:!selected {
 #ItemCountLabel { font-size: 10pt; color: #6b7280; }
 #TotalTimeLabel { font-weight: bold; color: #2C3E50; padding: 5px; }
 #TimerTitle { font-size: 16px; font-weight: bold; }
-#BeatPosition { font-size: 16px; font-weight: bold; color: #27AE60; min-width: 35px; }
+#BeatPosition { font-family: "DejaVu Sans Mono"; font-size: 18px; font-weight: bold; color: #27AE60; }
 #CompactInfoLabel { font-size: 12px; }
 #VolumePercent { font-size: 11px; }
 #PopupTitle { font-size: 12px; font-weight: bold; color: #2C3E50; }
@@ -436,8 +436,8 @@ QTabBar::tab:hover:!selected {
     border-radius: 3px;
 }
 #CompactModeArrow { min-width: 14px; max-width: 14px; }
-#CompactCountdown { font-size: 16px; font-weight: 600; color: #1f2937; }
-#CompactBpmLabel { font-size: 11px; color: #6b7280; min-width: 52px; }
+#CompactCountdown { font-family: "DejaVu Sans Mono"; font-size: 20px; font-weight: bold; color: #1f2937; }
+#CompactBpmLabel { font-family: "DejaVu Sans Mono"; font-size: 16px; font-weight: bold; color: #374151; }
 #CompactBtn, #CompactIconBtn {
     background-color: #ffffff;
     border: 2px solid #d1d5db;

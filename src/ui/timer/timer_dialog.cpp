@@ -35,6 +35,16 @@ namespace korvane {
 namespace {
 
 constexpr int COMPACT_BUTTON_SIZE = 28;
+constexpr int COMPACT_MAX_WIDTH = 600;
+
+// A label as wide as the widest text it shows in its own (styled) font, so that the row never
+// squeezes it: a squeezed "10:00" read "10:0", and 00:01 looked like 00:09.
+void reserve_width(QLabel* label, const QString& widest)
+{
+    label->ensurePolished();
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) +
+                           2 * label->margin() + 4);
+}
 constexpr int STATUS_MILLISECONDS = 3000;
 
 const QString METRONOME_IDLE_FACE = QStringLiteral("▶♪");
@@ -121,6 +131,9 @@ TimerDialog::TimerDialog(TimerServices services, int minutes, const QString& ass
     _update_window_layout_button();
     _update_item_name_tooltip();
     InactiveTooltipFilter::install(*this);
+    reserve_width(compact_countdown_, QStringLiteral("000:00"));
+    reserve_width(metronome_->compact_bpm_label(), QStringLiteral("♩300"));
+    reserve_width(metronome_->beat_position_label(), QStringLiteral("00/00"));
 }
 
 TimerDialog::~TimerDialog() = default;
@@ -181,7 +194,7 @@ void TimerDialog::_build_compact()
     compact_ = new QWidget(this);
     compact_->setObjectName(QStringLiteral("CompactTimerContainer"));
     compact_->setCursor(Qt::SizeAllCursor);
-    compact_->setMaximumWidth(450);
+    compact_->setMaximumWidth(COMPACT_MAX_WIDTH);
     auto* layout = new QVBoxLayout(compact_);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->setSpacing(2);

@@ -212,10 +212,6 @@ struct WindowRig {
         QCoreApplication::processEvents();
     }
 
-    QStringList practice_apps() const
-    {
-        return QStringList(practice->practice_apps().begin(), practice->practice_apps().end());
-    }
 
     qint64 entry_id(qint64 playlist, int row) { return db->playlist_items(playlist).at(row).id; }
 
@@ -349,6 +345,7 @@ private slots:
     void save_writes_everywhere_data();
     void save_writes_everywhere();
     void duration_edit();
+    void editing_a_tempo_cell_keeps_the_entry();
     void double_click_starts_with_the_stored_tempo();
     void start_practice_opens_a_compact_timer_data();
     void start_practice_opens_a_compact_timer();
@@ -602,6 +599,34 @@ void TestPracticeWindow::duration_edit()
     QVERIFY(window.pl_items_view()->selectionModel()->isRowSelected(2, {}));
     QCOMPARE(control_values(window), (QStringList{"40", "150", "4/4", "Quarter Notes"}));
     QVERIFY(window.is_dirty());
+}
+
+// A tempo typed into the table reaches every entry of the asset; the rows change in place, so
+// the edited entry stays selected and its editor closes normally.
+void TestPracticeWindow::editing_a_tempo_cell_keeps_the_entry()
+{
+    WindowRig session;
+    PracticeWindow& window = session.open_daily(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* view = window.pl_items_view();
+    view->setFocus();
+    view->setCurrentIndex(window.pl_items_model()->index(2, PracticePlaylistModel::BpmColumn));
+    QTest::failOnWarning(QRegularExpression("closeEditor"));
+
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != view);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("88"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    const qint64 etude_entry = session.entry_id(session.daily, 2);
+    QCOMPARE(session.db->get_playlist_item(etude_entry)->settings.bpm, std::optional<int>(88));
+    QCOMPARE(session.practice->current_entry_id(), etude_entry);
+    QCOMPARE(view->currentIndex().row(), 2);
+    QCOMPARE(window.spin_bpm()->value(), 88);
+    QVERIFY(!window.is_dirty());
 }
 
 void TestPracticeWindow::double_click_starts_with_the_stored_tempo()
@@ -1125,8 +1150,7 @@ void TestPracticeWindow::practice_run_opens_the_entry_once()
     PracticeWindow& window = session.open_daily(row);
     session.start_practice();
     QCOMPARE(session.opened, opened);
-    QCOMPARE(QStringList(session.practice->practice_apps().begin(),
-                         session.practice->practice_apps().end()),
+    QCOMPARE(session.practice->practice_apps().names(),
              apps);
     QPointer<TimerDialog> timer = window.timer_dialog();
     QVERIFY(timer);
@@ -1203,8 +1227,7 @@ void TestPracticeWindow::failed_opens_end_the_run()
     QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
     QCOMPARE(settings_opened, 1);
     QVERIFY(!window.timer_dialog());
-    QCOMPARE(QStringList(session.practice->practice_apps().begin(),
-                         session.practice->practice_apps().end()),
+    QCOMPARE(session.practice->practice_apps().names(),
              apps);
 }
 
