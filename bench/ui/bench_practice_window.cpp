@@ -1,10 +1,12 @@
-// The practice window at 20,000 assets: loading a 200-entry playlist (store read, model reset,
-// first entry selected and the controls filled), selecting an entry, one keystroke in the notes
-// (with its 95th percentile), and the write of the notes that follows once typing pauses.
+// The practice window at 20,000 assets: loading a 200-entry playlist into its session (store
+// read, model reset, first entry selected and the controls filled), selecting an entry, one
+// keystroke in the notes (with its 95th percentile), and the write of the notes that follows once
+// typing pauses.
 
 #include "audio/metronome_engine.h"
 #include "bench_main.h"
 #include "core/database/store.h"
+#include "practice/practice_session.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "ui/practice/practice_window.h"
@@ -65,17 +67,25 @@ struct Window {
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter{clock};
     std::unique_ptr<WindowManager> manager = make_window_manager({system, clock, waiter});
-    PracticeWindow window{library().db.store(), *manager,
-                          std::make_unique<MetronomeEngine>(
-                              44100, 4, std::make_unique<test::FakeAudioOutput>(audio))};
+    PracticeSession session{library().db.store(), *manager, services()};
+    PracticeWindow window{session};
+
+    PracticeSessionServices services()
+    {
+        PracticeSessionServices made;
+        made.clock = &clock;
+        made.metronome = std::make_unique<MetronomeEngine>(
+            44100, 4, std::make_unique<test::FakeAudioOutput>(audio));
+        return made;
+    }
 };
 
 void load_playlist(benchmark::State& state)
 {
     Window w;
     for (auto _ : state) {
-        w.window._load_playlist(library().playlist);
-        benchmark::DoNotOptimize(w.window.current_item());
+        w.session.load_playlist(library().playlist);
+        benchmark::DoNotOptimize(w.session.current_entry_id());
     }
 }
 BENCHMARK(load_playlist)->Unit(benchmark::kMillisecond);
@@ -83,13 +93,13 @@ BENCHMARK(load_playlist)->Unit(benchmark::kMillisecond);
 void select_entry(benchmark::State& state)
 {
     Window w;
-    w.window._load_playlist(library().playlist);
+    w.session.load_playlist(library().playlist);
     QTableView* view = w.window.pl_items_view();
     int row = 0;
     for (auto _ : state) {
         row = (row + 1) % ENTRY_COUNT;
         view->setCurrentIndex(view->model()->index(row, 0));
-        benchmark::DoNotOptimize(w.window.current_item());
+        benchmark::DoNotOptimize(w.session.current_entry_id());
     }
 }
 BENCHMARK(select_entry)->Unit(benchmark::kMillisecond);
@@ -98,7 +108,7 @@ BENCHMARK(select_entry)->Unit(benchmark::kMillisecond);
 void notes_keystroke(benchmark::State& state)
 {
     Window w;
-    w.window._load_playlist(library().playlist);
+    w.session.load_playlist(library().playlist);
     QPlainTextEdit* notes = w.window.notes_edit();
     std::vector<double> times;
     for (auto _ : state) {

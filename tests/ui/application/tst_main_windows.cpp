@@ -1,6 +1,7 @@
 // Start-up's main windows: which one is shown, and the steps that other parts plug in.
 
 #include "core/preferences.h"
+#include "practice/practice_session.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
@@ -94,7 +95,7 @@ void TestMainWindows::windows_reach_each_other()
     windows.show_first();
     PracticeWindow& practice = windows.practice();
     LibraryWindow& library_window = windows.library();
-    practice._load_playlist(playlist);
+    windows.session().load_playlist(playlist);
 
     const auto action = [](QWidget& window, const QString& text) -> QAction* {
         for (QAction* candidate : window.findChildren<QAction*>()) {
@@ -113,7 +114,13 @@ void TestMainWindows::windows_reach_each_other()
     QVERIFY(!library_window.isVisible());
     QVERIFY(practice.isVisible());
     QVERIFY(!practice.isMinimized());
-    QCOMPARE(practice.current_playlist_id(), playlist);
+    QCOMPARE(windows.session().playlist_id(), playlist);
+
+    // Closing the library closes the program, through the practice window's own close.
+    library_action->trigger();
+    QVERIFY(library_window.isVisible());
+    library_window.close();
+    QVERIFY(!practice.isVisible());
 }
 
 KORVANE_WIDGET_TEST_MAIN(TestMainWindows)

@@ -7,6 +7,7 @@
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice/practice_session.h"
 #include "ui/library/asset_table_view.h"
 #include "ui/library/collection_dialogs.h"
 #include "ui/library/item_edit_dialog.h"
@@ -23,6 +24,7 @@
 #include "support/log_capture.h"
 #include "support/modal_answer.h"
 #include "support/simulated_system.h"
+#include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 
@@ -122,22 +124,32 @@ void choose_type(LibraryWindow& window, const QString& type)
     window.file_type_combo()->setCurrentIndex(index);
 }
 
-// A practice window on a silent metronome and a simulated desktop: the owner of the
-// default-application choices.
+// A practice session on a silent metronome and a simulated desktop, the owner of the
+// default-application choices, and the practice window that edits them.
 struct PracticeSide {
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
     SimulatedClock clock;
     SimulatedWaiter waiter{clock};
     std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    CountingAlarm alarm;
+    std::unique_ptr<PracticeSession> session;
     std::unique_ptr<PracticeWindow> window;
 
     explicit PracticeSide(Store& store)
-        : window(std::make_unique<PracticeWindow>(
-              store, *window_manager,
-              std::make_unique<MetronomeEngine>(44100, 4,
-                                                std::make_unique<FakeAudioOutput>(audio))))
+        : session(std::make_unique<PracticeSession>(store, *window_manager, services()))
+        , window(std::make_unique<PracticeWindow>(*session))
     {
+    }
+
+    PracticeSessionServices services()
+    {
+        PracticeSessionServices made;
+        made.clock = &clock;
+        made.alarm = &alarm;
+        made.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        return made;
     }
 };
 
@@ -505,7 +517,7 @@ void TestLibraryWindow::new_file_types()
     store.save_window_snapshot(QStringLiteral("asset"), library.blues, layout);
 
     LibraryWindow window(store);
-    window.set_practice_window(practice.window.get());
+    window.set_practice_session(practice.session.get());
     accept_imports(window);
     // The same opener as the program's: the practice window's editor.
     QStringList offered;
@@ -558,7 +570,7 @@ void TestLibraryWindow::new_file_types()
     QCOMPARE(rows, opened ? QStringList({".mp3", ".pdf", ".zzq"}) : QStringList());
 
     const bool applied = opened && save;
-    const QVariantMap locked = practice.window->locked_apps();
+    const QVariantMap locked = practice.session->locked_apps();
     const QVariantMap new_locks{{".pdf", "new.desktop"}, {".zzq", "editor.desktop"}};
     QCOMPARE(locked, applied ? new_locks : old_locks);
     QCOMPARE(prefs::read(prefs::LOCKED_APPS).toMap(), locked);

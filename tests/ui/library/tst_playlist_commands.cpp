@@ -1,11 +1,12 @@
 // The library window's playlist commands (new, rename, duplicate, archive, delete), the right
 // pane's entries and members (opening them, their menus, removing them) and how the practice
-// window follows changes to the playlist it has loaded.
+// session and its window follow changes to the playlists and to the one it has loaded.
 
 #include "ui/library/library_window.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
+#include "practice/practice_session.h"
 #include "ui/library/collection_items_view.h"
 #include "ui/library/playlist_items_view.h"
 #include "ui/models/collection_items_model.h"
@@ -19,6 +20,7 @@
 #include "support/library_fixture.h"
 #include "support/modal_answer.h"
 #include "support/simulated_system.h"
+#include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 
@@ -92,21 +94,31 @@ struct Library {
     }
 };
 
-// A practice window on a silent metronome and a simulated desktop.
+// A practice session and its window on a silent metronome and a simulated desktop.
 struct PracticeSide {
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
     SimulatedClock clock;
     SimulatedWaiter waiter{clock};
     std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    CountingAlarm alarm;
+    std::unique_ptr<PracticeSession> session;
     std::unique_ptr<PracticeWindow> window;
 
     explicit PracticeSide(Store& store)
-        : window(std::make_unique<PracticeWindow>(
-              store, *window_manager,
-              std::make_unique<MetronomeEngine>(44100, 4,
-                                                std::make_unique<FakeAudioOutput>(audio))))
+        : session(std::make_unique<PracticeSession>(store, *window_manager, services()))
+        , window(std::make_unique<PracticeWindow>(*session))
     {
+    }
+
+    PracticeSessionServices services()
+    {
+        PracticeSessionServices made;
+        made.clock = &clock;
+        made.alarm = &alarm;
+        made.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        return made;
     }
 
     QStringList sidebar() const
@@ -555,6 +567,9 @@ void TestPlaylistCommands::practice_window_follows_data()
     QTest::newRow("archiving its playlist") << "archive" << QStringList{} << QStringList{"Weekly"};
     QTest::newRow("removing entries")
         << "remove" << QStringList{"Scale", "Song", "Tune", "Piece"} << both;
+    QTest::newRow("a new playlist")
+        << "new" << QStringList{"Scale", "Etude", "Song", "Tune", "Piece"}
+        << QStringList{"Evening", "Weekly", "Daily"};
     QTest::newRow("dropping library rows")
         << "drop" << QStringList{"Scale", "Etude", "Song", "Tune", "Piece", "Duo"} << both;
     QTest::newRow("moving an entry")
@@ -573,11 +588,11 @@ void TestPlaylistCommands::practice_window_follows()
     Store& store = library.db.store();
     PracticeSide practice(store);
     LibraryWindow window(store);
-    window.set_practice_window(practice.window.get());
+    window.set_practice_session(practice.session.get());
     show(window);
     load(window, "Daily");
     practice.window->_populate_playlists();
-    practice.window->_load_playlist(library.daily);
+    practice.session->load_playlist(library.daily, library.db->playlist_items(library.daily)[2].id);
 
     MessageBoxAnswerer answerer(QMessageBox::Yes);
     PlaylistItemsView& view = *window.playlist_items_view();
@@ -587,6 +602,9 @@ void TestPlaylistCommands::practice_window_follows()
         window.archive_playlist(playlist_named(store, "Daily"));
     } else if (action == QLatin1String("remove")) {
         window.delete_playlist_items({1});
+    } else if (action == QLatin1String("new")) {
+        std::unique_ptr<QStringList> asked(answer_text(window, QStringLiteral("Evening")));
+        window.on_new_playlist();
     } else if (action == QLatin1String("drop")) {
         QMimeData data;
         drag_payloads::write_library_ids(data, {}, {library.duo});
@@ -611,9 +629,12 @@ void TestPlaylistCommands::practice_window_follows()
     }
     QCOMPARE(shown, practised);
     QCOMPARE(practice.sidebar(), sidebar);
-    QCOMPARE(practice.window->current_playlist_id().has_value(), !practised.isEmpty());
+    QCOMPARE(practice.session->playlist_id().has_value(), !practised.isEmpty());
+    // The entry being practised stays current while it is listed.
     if (practised.isEmpty())
-        QVERIFY(!practice.window->current_item());
+        QVERIFY(!practice.session->current_entry());
+    else
+        QCOMPARE(practice.session->current_entry()->asset->name, QStringLiteral("Song"));
 }
 
 void TestPlaylistCommands::opening_entries_data()

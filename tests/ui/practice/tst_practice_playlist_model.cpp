@@ -1,61 +1,26 @@
-// The practice window's entry table: cells, tooltips and the effects of editing minutes and tempo.
+// The practice window's entry table over a practice session: cells, tooltips and the effects of
+// editing minutes and tempo.
 
+#include "audio/fake_audio_output.h"
 #include "core/practice/effective_settings.h"
+#include "practice/practice_session.h"
 #include "ui/models/standard_icons.h"
-#include "ui/practice/practice_model_owner.h"
 #include "ui/practice/practice_playlist_model.h"
+#include "window_management/window_manager_factory.h"
 
 #include "support/library_fixture.h"
+#include "support/simulated_system.h"
+#include "support/simulated_ticks.h"
+#include "support/simulated_time.h"
 #include "support/widget_test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include <algorithm>
-
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// Stands in for the practice window: its Duration control clamps and, when its value changes,
-// stores that value for the selected entry, as the window's control does.
-class FakePracticeWindow : public PracticeModelOwner {
-public:
-    explicit FakePracticeWindow(Store& store)
-        : store_(store)
-    {
-    }
-
-    std::optional<qint64> current_entry_id() const override { return current; }
-    void set_duration_control(int minutes) override
-    {
-        const int clamped = std::clamp(minutes, DURATION_CONTROL_MIN, DURATION_CONTROL_MAX);
-        if (clamped == duration)
-            return;
-        duration = clamped;
-        if (current)
-            store_.update_playlist_item_time(*current, duration);
-    }
-    void set_bpm_control(int value) override
-    {
-        bpm = std::clamp(value, BPM_CONTROL_MIN, BPM_CONTROL_MAX);
-    }
-    void update_total_time() override { ++total_updates; }
-    void show_warning(const QString& title, const QString& text) override
-    {
-        warnings << title + u'|' + text;
-    }
-
-    std::optional<qint64> current;
-    int duration = 30;
-    int bpm = 120;
-    int total_updates = 0;
-    QStringList warnings;
-
-private:
-    Store& store_;
-};
 
 // "Daily": Score, Set (collection of Score and Etude), Etude, Score, an entry whose asset is gone.
 // "Weekly" and the archived "Old" each hold Score once more.
@@ -86,6 +51,7 @@ struct PracticeLibrary {
         store.archive_playlist(old);
     }
 
+    // Rows before the session that shows them, so that it is built over the whole library.
     std::vector<PlaylistItem> entries_of(const QString& type, qint64 id)
     {
         std::vector<PlaylistItem> found;
@@ -97,6 +63,45 @@ struct PracticeLibrary {
         }
         return found;
     }
+};
+
+// A practice session over the library, silent and on simulated time, with its table and what
+// the table reports.
+struct Practice {
+    explicit Practice(PracticeLibrary& library)
+        : session(library.db.store(), *window_manager, services())
+        , model(session)
+        , warnings(&model, &PracticePlaylistModel::warning)
+    {
+    }
+
+    PracticeSessionServices services()
+    {
+        PracticeSessionServices made;
+        made.clock = &clock;
+        made.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        made.alarm = &alarm;
+        return made;
+    }
+
+    QStringList warning_texts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant>& shown : warnings)
+            texts << shown.at(0).toString() + u'|' + shown.at(1).toString();
+        return texts;
+    }
+
+    SimulatedSystem system{Platform::Other};
+    SimulatedClock clock;
+    SimulatedWaiter waiter{clock};
+    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    FakeAudioOutput::State audio;
+    CountingAlarm alarm;
+    PracticeSession session;
+    PracticePlaylistModel model;
+    QSignalSpy warnings;
 };
 
 QImage icon_image(const QVariant& icon)
@@ -123,14 +128,14 @@ private slots:
 void TestPracticePlaylistModel::cells_and_flags()
 {
     PracticeLibrary library;
-    FakePracticeWindow window(library.db.store());
-    PracticePlaylistModel model(library.db.store(), &window);
+    Practice practice(library);
+    PracticePlaylistModel& model = practice.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);
-    model.refresh(); // no playlist yet
+    practice.session.reload_playlist(); // no playlist yet
     QCOMPARE(model.rowCount(), 0);
 
-    model.set_playlist(library.daily);
+    practice.session.load_playlist(library.daily);
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Time"));
@@ -141,6 +146,7 @@ void TestPracticePlaylistModel::cells_and_flags()
     QCOMPARE(column_texts(model, 1, Qt::EditRole), (QStringList{"10", "10", "10", "10", "10"}));
     QCOMPARE(column_texts(model, 2), (QStringList{"72", "60", "60", "72", "60"}));
     QCOMPARE(model.index(3, 2).data(Qt::UserRole).toLongLong(), model.item_at(3)->id);
+    QCOMPARE(model.row_of(model.item_at(3)->id), std::optional<int>(3));
 
     QCOMPARE(icon_image(model.index(0, 0).data(Qt::DecorationRole)),
              icon_image(standard_icons::file()));
@@ -154,7 +160,9 @@ void TestPracticePlaylistModel::cells_and_flags()
     QVERIFY(model.flags(model.index(0, 2)).testFlag(Qt::ItemIsEditable));
     QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);
 
-    model.set_playlist(std::nullopt);
+    // Archived in the library window meanwhile: none of its entries stays listed.
+    library.db->archive_playlist(library.daily);
+    practice.session.reload_playlist();
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -163,9 +171,9 @@ void TestPracticePlaylistModel::tooltips()
     PracticeLibrary library;
     const Collection empty = library.db->create_collection("Empty", {});
     library.db->add_to_playlist(library.daily, {empty.id}, "collection");
-    FakePracticeWindow window(library.db.store());
-    PracticePlaylistModel model(library.db.store(), &window);
-    model.set_playlist(library.daily);
+    Practice practice(library);
+    PracticePlaylistModel& model = practice.model;
+    practice.session.load_playlist(library.daily);
 
     QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Type: .pdf\nPath: /library/Score.pdf"));
@@ -222,11 +230,12 @@ void TestPracticePlaylistModel::refused_edits()
     QFETCH(bool, store_fails);
 
     PracticeLibrary library;
-    FakePracticeWindow window(library.db.store());
-    window.current = library.db->playlist_items(library.daily).front().id;
-    PracticePlaylistModel model(library.db.store(), &window);
+    Practice practice(library);
+    PracticePlaylistModel& model = practice.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.set_playlist(library.daily);
+    practice.session.load_playlist(library.daily);
+    const qint64 current = *practice.session.current_entry_id();
+    QCOMPARE(current, model.item_at(0)->id);
     if (store_fails) {
         for (const char* table : {"playlist_items", "assets", "collections"}) {
             execute_sql(library.db.store(),
@@ -236,15 +245,17 @@ void TestPracticePlaylistModel::refused_edits()
     }
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy run_settings(&practice.session, &PracticeSession::run_settings_changed);
 
     QVERIFY(!model.setData(model.index(0, column), value, role));
-    QCOMPARE(window.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(practice.warning_texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(changed.count(), 0);
     QCOMPARE(resets.count(), 0);
-    QCOMPARE(window.total_updates, 0);
-    QCOMPARE(window.duration, 30);
-    QCOMPARE(window.bpm, 120);
-    const PlaylistItem stored = *library.db->get_playlist_item_by_id(*window.current);
+    QCOMPARE(run_settings.count(), 0);
+    QCOMPARE(practice.session.minutes(), 10);
+    QCOMPARE(practice.session.metronome().bpm(), 72);
+    QCOMPARE(practice.session.current_entry()->settings.practice_time, std::optional<int>(10));
+    const PlaylistItem stored = *library.db->get_playlist_item_by_id(current);
     QCOMPARE(stored.settings.practice_time, std::optional<int>(10));
     QCOMPARE(stored.settings.bpm, std::optional<int>(72));
     QCOMPARE(library.db->get_asset(library.score.id)->settings.bpm, std::optional<int>(72));
@@ -255,13 +266,14 @@ void TestPracticePlaylistModel::minutes_edit_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("duration_control");
+    QTest::addColumn<int>("next_run_minutes");
 
-    QTest::newRow("another entry keeps 150") << false << "150" << 150 << 30;
-    QTest::newRow("the selected entry ends at the control's 120") << true << "150" << 120 << 120;
-    QTest::newRow("selected within the control's range") << true << "45" << 45 << 45;
-    QTest::newRow("lowest") << false << "1" << 1 << 30;
-    QTest::newRow("highest, blanks around") << false << " 180 " << 180 << 30;
+    QTest::newRow("another entry") << false << "150" << 150 << 10;
+    // One range: the next run counts what the cell stored.
+    QTest::newRow("the selected entry, past two hours") << true << "150" << 150 << 150;
+    QTest::newRow("the selected entry") << true << "45" << 45 << 45;
+    QTest::newRow("lowest") << false << "1" << 1 << 10;
+    QTest::newRow("highest, blanks around") << true << " 180 " << 180 << 180;
 }
 
 void TestPracticePlaylistModel::minutes_edit()
@@ -269,31 +281,36 @@ void TestPracticePlaylistModel::minutes_edit()
     QFETCH(bool, selected);
     QFETCH(QString, text);
     QFETCH(int, stored);
-    QFETCH(int, duration_control);
+    QFETCH(int, next_run_minutes);
 
     PracticeLibrary library;
-    FakePracticeWindow window(library.db.store());
-    PracticePlaylistModel model(library.db.store(), &window);
+    Practice practice(library);
+    PracticePlaylistModel& model = practice.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.set_playlist(library.daily);
+    practice.session.load_playlist(library.daily);
     const qint64 entry_id = model.item_at(0)->id;
-    window.current = selected ? entry_id : model.item_at(2)->id;
+    QVERIFY(practice.session.select_entry(selected ? entry_id : model.item_at(2)->id));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     QVERIFY(model.setData(model.index(0, 1), text, Qt::EditRole));
     QCOMPARE(library.db->get_playlist_item(entry_id)->settings.practice_time,
              std::optional<int>(stored));
-    QCOMPARE(window.duration, duration_control);
-    QCOMPARE(window.total_updates, 1);
-    QVERIFY(window.warnings.isEmpty());
+    QCOMPARE(practice.session.minutes(), next_run_minutes);
+    QVERIFY(practice.warning_texts().isEmpty());
+    QCOMPARE(resets.count(), 0);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.front().at(0).toModelIndex(), model.index(0, 1));
-    if (!selected)
-        QCOMPARE(model.index(0, 1).data().toString(), QString::number(stored));
+    QCOMPARE(changed.front().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.front().at(1).toModelIndex().row(), 0);
+    QCOMPARE(model.index(0, 1).data().toString(), QString::number(stored));
+    if (selected)
+        QCOMPARE(practice.session.current_entry()->settings.practice_time,
+                 std::optional<int>(stored));
 
     // Only this entry: the other entry of the same asset and the asset itself keep theirs.
     QCOMPARE(library.db->get_playlist_item(model.item_at(3)->id)->settings.practice_time,
              std::optional<int>(10));
+    QCOMPARE(model.index(3, 1).data().toString(), QStringLiteral("10"));
     QCOMPARE(library.db->get_asset(library.score.id)->settings.practice_time,
              std::optional<int>(10));
 }
@@ -303,13 +320,13 @@ void TestPracticePlaylistModel::tempo_edit_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("bpm");
-    QTest::addColumn<int>("bpm_control");
+    QTest::addColumn<int>("heard"); // what the session's metronome plays after
 
     QTest::newRow("asset entry, selected") << 0 << true << 90 << 90;
-    QTest::newRow("asset entry, selected, beyond the control") << 3 << true << 250 << 208;
-    QTest::newRow("asset entry, not selected") << 0 << false << 90 << 120;
+    QTest::newRow("asset entry, selected, beyond the control") << 3 << true << 250 << 250;
+    QTest::newRow("asset entry, not selected") << 0 << false << 90 << 60;
     QTest::newRow("collection entry") << 1 << true << 100 << 100;
-    QTest::newRow("lowest the cell takes") << 2 << true << 20 << 40;
+    QTest::newRow("lowest the cell takes") << 2 << true << 20 << 20;
 }
 
 void TestPracticePlaylistModel::tempo_edit()
@@ -317,19 +334,24 @@ void TestPracticePlaylistModel::tempo_edit()
     QFETCH(int, row);
     QFETCH(bool, selected);
     QFETCH(int, bpm);
-    QFETCH(int, bpm_control);
+    QFETCH(int, heard);
 
     PracticeLibrary library;
-    FakePracticeWindow window(library.db.store());
-    PracticePlaylistModel model(library.db.store(), &window);
+    Practice practice(library);
+    PracticePlaylistModel& model = practice.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.set_playlist(library.daily);
+    practice.session.load_playlist(library.daily);
     const PlaylistItem edited = *model.item_at(row);
-    window.current = selected ? edited.id : model.item_at(4)->id;
+    QVERIFY(practice.session.select_entry(selected ? edited.id : model.item_at(4)->id));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     QVERIFY(model.setData(model.index(row, 2), QString::number(bpm), Qt::EditRole));
-    QCOMPARE(window.bpm, bpm_control);
-    QVERIFY(window.warnings.isEmpty());
+    QCOMPARE(practice.session.metronome().bpm(), heard);
+    QVERIFY(practice.warning_texts().isEmpty());
+    // In place: a view keeps its selection and scroll position.
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(!changed.isEmpty());
 
     // Every entry of the same asset or collection, in every playlist, archived ones included,
     // and the asset's or collection's own tempo; the subdivision stays.

@@ -8,9 +8,10 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
-// The practice window and library that a timer window stores into, for its tests.
+// The practice session and library that a timer window stores into, for its tests.
 namespace korvane::test {
 
 // Stores into the library and records what the window reports; tests override the hooks they
@@ -25,6 +26,12 @@ public:
     Store& store() override { return store_; }
     std::optional<qint64> current_entry_id() const override { return current; }
     void replace_current_item(const PlaylistItem& item) override { replaced.push_back(item); }
+    // Stores as the session does, so that a failing library reaches the timer.
+    void store_entry_minutes(qint64 entry_id, int minutes) override
+    {
+        store_.update_playlist_item_time(entry_id, minutes);
+        minutes_stored.emplace_back(entry_id, minutes);
+    }
     void refresh_playlist_items() override { ++refreshes; }
     void show_status(const QString& text, int milliseconds) override
     {
@@ -35,6 +42,7 @@ public:
 
     std::optional<qint64> current;
     std::vector<PlaylistItem> replaced;
+    std::vector<std::pair<qint64, int>> minutes_stored;
     int refreshes = 0;
     QStringList statuses;
 

@@ -77,6 +77,7 @@ public:
     Store& store() override { return store_; }
     std::optional<qint64> current_entry_id() const override { return std::nullopt; }
     void replace_current_item(const PlaylistItem&) override {}
+    void store_entry_minutes(qint64, int) override {}
     void refresh_playlist_items() override {}
     void show_status(const QString&, int) override {}
     void minimize_for_timer() override {}
@@ -228,6 +229,10 @@ private slots:
         QTest::newRow("no windows, expanded form")
             << "no windows"
             << "No Windows Found|Could not find any windows for the running application(s).";
+        // The timer alone would be stored as a layout that restores nothing.
+        QTest::newRow("no windows but the compact timer")
+            << "no windows, compact"
+            << "No Windows Found|Could not find any windows for the running application(s).";
         QTest::newRow("capture fails") << "capture fails"
                                        << "Error Saving Layout|An error occurred:\ndisplay gone";
     }
@@ -240,9 +245,11 @@ private slots:
             rig.desktop.identities.clear();
         rig.desktop.windows.clear();
         rig.desktop.capture_fails = situation == u"capture fails";
-        if (situation != u"no windows")
+        if (!situation.startsWith(u"no windows"))
             rig.desktop.windows = {{"evince", 1}};
         auto timer = rig.timer(situation == u"unknown file" ? rig.unknown_entry : rig.set_entry);
+        if (situation.endsWith(u"compact"))
+            timer->_switch_to_compact();
         MessageBoxAnswerer answerer;
         timer->_save_window_layout();
 

@@ -6,7 +6,9 @@
 
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
+#include "core/practice/practice_settings.h"
 #include "core/preferences.h"
+#include "practice/practice_metronome.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/modal_answer.h"
@@ -15,6 +17,7 @@
 #include "support/widget_test_main.h"
 #include "timer_library.h"
 #include "ui/timer/clickable_label.h"
+#include "ui/timer/metronome_group.h"
 #include "ui/timer/timer_owner.h"
 
 #include <QGroupBox>
@@ -129,6 +132,14 @@ void perform(Rig& rig, const QString& actions)
     }
 }
 
+// What the session is asked to store: the entry's minutes once, or nothing.
+std::vector<std::pair<qint64, int>> expected_stores(qint64 entry, std::optional<int> minutes)
+{
+    if (!minutes)
+        return {};
+    return {{entry, *minutes}};
+}
+
 void set_spacebar_mode(const char* mode)
 {
     auto settings = prefs::open_scope(prefs::COMPACT_SPACEBAR_MODE.scope);
@@ -150,7 +161,8 @@ private slots:
         QCOMPARE(rig.countdown()->property("state").toString(), QStringLiteral("normal"));
         auto* spin = rig.dialog.findChild<QSpinBox*>();
         QCOMPARE(spin->minimum(), 1);
-        QCOMPARE(spin->maximum(), 120);
+        // The Time cell's range: a duration chosen here can always be stored.
+        QCOMPARE(spin->maximum(), ENTRY_MINUTES_MAX);
         QCOMPARE(spin->value(), 5);
         QVERIFY(rig.dialog.findChild<QGroupBox*>()->title() == u"Metronome");
         for (QWidget* control : rig.dialog.findChildren<QWidget*>()) {
@@ -332,6 +344,7 @@ private slots:
         QCOMPARE(r.owner.statuses, statuses);
         // An unchanged duration stays inherited: nothing is written on the entry.
         QCOMPARE(r.library.stored_minutes(r.library.asset_entry), stored);
+        QCOMPARE(r.owner.minutes_stored, expected_stores(r.library.asset_entry, stored));
     }
 
     void mode_switch_stores_on_the_item_data()
@@ -484,6 +497,7 @@ private slots:
         QCOMPARE(r.compact_time()->text(), text);
         QCOMPARE(r.countdown()->text(), text);
         QCOMPARE(r.library.stored_minutes(r.library.asset_entry), stored);
+        QCOMPARE(r.owner.minutes_stored, expected_stores(r.library.asset_entry, stored));
         if (stored)
             QCOMPARE(r.dialog.findChild<QSpinBox*>()->value(), *stored);
     }
@@ -514,6 +528,52 @@ private slots:
         QVERIFY(!rig.dialog.timer().is_running());
         QVERIFY(!rig.ticks->due_at);
         QCOMPARE(rig.dialog.timer().remaining_seconds(), 597);
+    }
+
+    // The practice session lends its count and metronome: the window shows them as they are and
+    // leaves them usable when it goes.
+    void borrowed_count_and_metronome_outlive_the_window()
+    {
+        Library library;
+        SimulatedClock clock;
+        CountingAlarm alarm;
+        FakeAudioOutput::State audio;
+        FakeOwner owner(library.db.store());
+        auto made = std::make_unique<ManualTicks>(clock);
+        ManualTicks* ticks = made.get();
+        PracticeTimer count(10, TimerMode::Countdown, &alarm, clock, std::move(made));
+        PracticeMetronome shared(
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio)));
+        shared.set_values(150, QStringLiteral("eighth"), QStringLiteral("3/4"));
+        count.start();
+        clock.advance(5s);
+        ticks->fire();
+
+        TimerServices services;
+        services.owner = &owner;
+        services.count = &count;
+        services.metronome_state = &shared;
+        auto dialog = std::make_unique<TimerDialog>(
+            std::move(services), 10, QStringLiteral("Scales"), library.asset_entry, 60,
+            QStringLiteral("quarter"), QStringLiteral("countdown"));
+        QCOMPARE(&dialog->timer(), &count);
+        QCOMPARE(&dialog->metronome().state(), &shared);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("CountdownLabel"))->text(),
+                 QStringLiteral("09:55"));
+        dialog->_switch_to_compact();
+        QCOMPARE(dialog->findChildren<QPushButton*>(QStringLiteral("CompactBtn")).at(0)->text(),
+                 QStringLiteral("⏸"));
+        // What the session plays, not what the entry was opened with.
+        QCOMPARE(dialog->findChild<MetronomeGroup*>()->spin_bpm()->value(), 150);
+
+        dialog.reset();
+        QVERIFY(count.is_running());
+        clock.advance(1s);
+        ticks->fire();
+        QCOMPARE(count.display_text(), QStringLiteral("09:54"));
+        shared.set_bpm(90);
+        QCOMPARE(shared.engine().bpm(), 90);
+        QCOMPARE(shared.time_signature(), QStringLiteral("3/4"));
     }
 
     void clickable_label_answers_left_presses()

@@ -1,12 +1,14 @@
 // The timer window's metronome: the engine's ticks reaching the disc in view and the beat counter
 // through runs of tempo, division and time signature; the timer paths that start and stop it; the
-// owner's live changes; the volume and the pop-up; what it stores, and that a failed write, any
-// way of closing and the window's destruction leave nothing sounding or broken.
+// controls following changes made elsewhere to the metronome they show; the volume and the
+// pop-up; what it stores once an edit settles, and that a failed write, any way of closing and the
+// window's destruction leave nothing sounding, unsaved or broken.
 
 #include "ui/timer/timer_dialog.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/preferences.h"
+#include "practice/practice_metronome.h"
 #include "support/log_capture.h"
 #include "support/modal_answer.h"
 #include "support/simulated_ticks.h"
@@ -332,7 +334,7 @@ private slots:
         QCOMPARE(rig.counter()->text(), QStringLiteral("4/4"));
 
         if (from_owner)
-            rig.dialog->metronome().set_time_signature(QStringLiteral("3/4"));
+            rig.dialog->metronome().state().set_time_signature(QStringLiteral("3/4"));
         else
             rig.group()->combo_time_signature()->setCurrentText(QStringLiteral("3/4"));
         QCOMPARE(rig.counter()->text(), QStringLiteral("1/3"));
@@ -479,6 +481,7 @@ private slots:
         QCOMPARE(rig.group()->volume_label()->text(), QStringLiteral("60%"));
         QCOMPARE(rig.engine->volume(), 0.6f);
         QCOMPARE(rig.alarm.volume, 0.6);
+        rig.dialog->metronome().state().flush();
         QCOMPARE(stored_volume(), 60);
     }
 
@@ -503,6 +506,7 @@ private slots:
         QCOMPARE(value->text(), QStringLiteral("55%"));
         QCOMPARE(rig.group()->volume_slider()->value(), 55);
         QCOMPARE(rig.engine->volume(), 0.55f);
+        rig.dialog->metronome().state().flush();
         QCOMPARE(stored_volume(), 55);
 
         for (auto* done : popup->findChildren<QPushButton*>()) {
@@ -513,12 +517,13 @@ private slots:
         QVERIFY(!alive);
     }
 
-    void live_changes_play_at_once_and_store_nothing()
+    // The practice window changes the same metronome, and stores what it changes itself.
+    void changes_elsewhere_show_play_at_once_and_store_nothing()
     {
         Rig rig(Entry::Asset, 120);
         const QString before = stored(rig, Entry::Asset);
         rig.play_compact();
-        TimerMetronome& metronome = rig.dialog->metronome();
+        PracticeMetronome& metronome = rig.dialog->metronome().state();
         metronome.set_bpm(150);
         metronome.set_subdivision(QStringLiteral("triplet"));
         metronome.set_subdivision(QStringLiteral("dotted")); // not a division: ignored
@@ -527,11 +532,15 @@ private slots:
         QCOMPARE(rig.group()->spin_bpm()->value(), 150);
         QCOMPARE(rig.group()->combo_subdivision()->currentText(), QStringLiteral("Triplets"));
         QCOMPARE(rig.bpm_label()->text(), QStringLiteral("♩150"));
+        rig.dialog->metronome().flush();
         QCOMPARE(stored(rig, Entry::Asset), before);
         QCOMPARE(rig.owner.refreshes, 0);
 
         metronome.set_volume(30);
         QCOMPARE(rig.engine->volume(), 0.3f);
+        QCOMPARE(rig.group()->volume_slider()->value(), 30);
+        QCOMPARE(rig.group()->volume_label()->text(), QStringLiteral("30%"));
+        metronome.flush();
         QCOMPARE(stored_volume(), 30);
 
         // A pause and a new start play what the controls now hold.
@@ -540,6 +549,49 @@ private slots:
         QVERIFY(rig.engine->is_running());
         QCOMPARE(rig.engine->bpm(), 150);
         QCOMPARE(rig.engine->subdivision(), QStringLiteral("triplet"));
+    }
+
+    // A run of spin-box steps is one edit: one write, of the value it ended on, made when the
+    // edit settles, when asked to, or at the latest when the window goes. The volume likewise.
+    void settled_edits_store_once_with_the_last_value_data()
+    {
+        QTest::addColumn<QString>("settles"); // "flush", "wait" or "destroy"
+        QTest::newRow("flushed") << "flush";
+        QTest::newRow("settled") << "wait";
+        QTest::newRow("window destroyed") << "destroy";
+    }
+    void settled_edits_store_once_with_the_last_value()
+    {
+        QFETCH(QString, settles);
+
+        Rig rig(Entry::Asset, 120);
+        for (int percent : {60, 65, 70})
+            rig.group()->volume_slider()->setValue(percent);
+        QSpinBox* spin = rig.group()->spin_bpm();
+        for (int step = 0; step < 5; ++step)
+            spin->stepUp();
+        rig.group()->combo_subdivision()->setCurrentText(QStringLiteral("Eighth Notes"));
+        spin->stepDown();
+        QCOMPARE(rig.engine->bpm(), 124);
+        QCOMPARE(rig.engine->subdivision(), QStringLiteral("eighth"));
+
+        if (settles == u"flush") {
+            rig.dialog->metronome().flush();
+            rig.dialog->metronome().state().flush();
+        } else if (settles == u"wait") {
+            QTRY_COMPARE(rig.owner.refreshes, 1);
+            QTRY_COMPARE(stored_volume(), 70);
+        } else {
+            rig.dialog.reset();
+        }
+        QCOMPARE(rig.owner.refreshes, 1);
+        QCOMPARE(stored(rig, Entry::Asset), QStringLiteral("124 eighth"));
+        QCOMPARE(stored_volume(), 70);
+
+        // Nothing is left to write twice.
+        if (rig.dialog)
+            rig.dialog.reset();
+        QCOMPARE(rig.owner.refreshes, 1);
     }
 
     void control_changes_store_on_the_entry_data()
@@ -613,6 +665,7 @@ private slots:
             QTest::mouseClick(rig.bpm_label(), Qt::LeftButton);
             QCOMPARE(input.asked, QStringLiteral("Edit BPM|Tempo (BPM):|120"));
         }
+        rig.dialog->metronome().flush();
 
         QCOMPARE(stored(rig, Entry::Asset), asset == u"same" ? asset_before : asset);
         QCOMPARE(stored(rig, Entry::Collection),
@@ -686,6 +739,8 @@ private slots:
             QDir().mkpath(volume_file());
             rig.group()->volume_slider()->setValue(55);
         }
+        rig.dialog->metronome().flush();
+        rig.dialog->metronome().state().flush();
 
         const QStringList printed = log.messages(QStringLiteral("print"));
         QCOMPARE(printed.size(), 1);

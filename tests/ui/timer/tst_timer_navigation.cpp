@@ -1,10 +1,12 @@
-// The compact timer's previous and next buttons over a real practice window: what they name,
-// which entry they move to, and that nothing is relaunched when there is nowhere to go.
+// The compact timer's previous and next buttons: what they name, that they hand the session the
+// entry beside the timer's own once the timer is put away, and, over a real practice session and
+// window, which entry is launched and that nothing is relaunched when there is nowhere to go.
 
 #include "ui/practice/practice_window.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
+#include "practice/practice_session.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "window_management/window_manager_factory.h"
 
@@ -16,11 +18,16 @@
 #include "timer_library.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <set>
+#include <utility>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -36,36 +43,91 @@ QPushButton* face_button(QWidget& parent, const QString& face)
     return nullptr;
 }
 
-QProgressDialog* shown_progress()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* progress = qobject_cast<QProgressDialog*>(widget);
-            progress && progress->isVisible())
-            return progress;
-    }
-    return nullptr;
-}
+// The event loop of a whole practice run on simulated time: launches, counts and timer windows
+// come and go, so each tick source leaves the loop when it is destroyed.
+class RunLoop {
+public:
+    class Ticks final : public TickSource {
+    public:
+        explicit Ticks(RunLoop& loop)
+            : loop_(loop)
+        {
+            loop_.sources_.insert(this);
+        }
+        ~Ticks() override { loop_.sources_.erase(this); }
 
-// "Daily" lists Alpha, Beta (a web link) and Gamma; "Other" lists only Gamma.
+        void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
+        {
+            due_at = loop_.clock.now() + delay;
+            tick_ = std::move(tick);
+        }
+        void disarm() override
+        {
+            due_at.reset();
+            tick_ = nullptr;
+        }
+
+        std::optional<Seconds> due_at;
+
+    private:
+        friend class RunLoop;
+        RunLoop& loop_;
+        std::function<void()> tick_;
+    };
+
+    std::unique_ptr<TickSource> make_ticks() { return std::make_unique<Ticks>(*this); }
+
+    // Fires the ticks due by `until` in order; a tick may destroy its own source or others.
+    void run_until(Seconds until)
+    {
+        for (;;) {
+            Ticks* next = nullptr;
+            for (Ticks* source : sources_) {
+                if (source->due_at && *source->due_at <= until &&
+                    (!next || *source->due_at < *next->due_at))
+                    next = source;
+            }
+            if (!next)
+                break;
+            clock.advance(*next->due_at - clock.now());
+            next->due_at.reset();
+            std::exchange(next->tick_, nullptr)();
+        }
+        clock.advance(until - clock.now());
+    }
+
+    SimulatedClock clock;
+
+private:
+    std::set<Ticks*> sources_;
+};
+
+// "Daily" lists Alpha, Beta (a web link) and Gamma; "Other" lists only Gamma. Launches open every
+// file at once, without an application; their steps, the counts and the timers' flashes run on the
+// simulated loop.
 struct PlaylistSession {
     TemporaryStore db;
+    QTemporaryDir files;
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
-    SimulatedClock clock;
-    SimulatedWaiter waiter{clock};
-    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
+    RunLoop loop;
+    SimulatedWaiter waiter{loop.clock};
+    std::unique_ptr<WindowManager> window_manager =
+        make_window_manager({system, loop.clock, waiter});
     CountingAlarm alarm;
     qint64 daily = 0;
     qint64 other = 0;
     std::vector<qint64> entries;
+    std::unique_ptr<PracticeSession> session;
     std::unique_ptr<PracticeWindow> window;
+    QStringList progress_texts;
 
     PlaylistSession()
     {
         Store& store = db.store();
-        const Asset alpha = add_file(store, "Alpha");
+        const Asset alpha = add_existing_file("Alpha");
         const Asset beta = add_link(store, "Beta");
-        const Asset gamma = add_file(store, "Gamma");
+        const Asset gamma = add_existing_file("Gamma");
         daily = store.create_playlist("Daily").id;
         store.add_to_playlist(daily, {alpha.id, beta.id, gamma.id});
         other = store.create_playlist("Other").id;
@@ -73,34 +135,47 @@ struct PlaylistSession {
         for (const PlaylistItem& entry : store.playlist_items(daily))
             entries.push_back(entry.id);
 
-        window = std::make_unique<PracticeWindow>(
-            store, *window_manager,
-            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio)));
-        window->set_timer_services([this] {
-            TimerServices services;
-            services.alarm = &alarm;
-            services.clock = &clock;
-            services.ticks = std::make_unique<ManualTicks>(clock);
-            services.scroll_ticks = std::make_unique<ManualTicks>(clock);
-            services.placement_ticks = std::make_unique<ManualTicks>(clock);
-            services.metronome = std::make_unique<MetronomeEngine>(
-                44100, 4, std::make_unique<FakeAudioOutput>(audio));
-            return services;
-        });
-        // Runs that open every file at once and wait on simulated time.
-        PracticeRunServices run;
-        run.clock = &clock;
-        run.waiter = &waiter;
-        run.restore_ticks = [this] {
-            return std::make_unique<ManualTicks>(clock);
+        PracticeSessionServices services;
+        services.clock = &loop.clock;
+        services.ticks = [this] {
+            return loop.make_ticks();
         };
-        run.open_file = [](const QString&, const std::optional<QString>&) {
+        services.count_ticks = services.ticks;
+        services.open_file = [](const QString&, const std::optional<QString>&) {
             OpenResult opened;
             opened.success = true;
             return opened;
         };
-        window->set_run_services(std::move(run));
-        window->_load_playlist(daily);
+        services.metronome =
+            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
+        services.alarm = &alarm;
+        session = std::make_unique<PracticeSession>(store, *window_manager, std::move(services));
+        QObject::connect(
+            session.get(), &PracticeSession::launch_progress,
+            [this](const QString&, const QString& text, bool) { progress_texts << text; });
+
+        window = std::make_unique<PracticeWindow>(*session);
+        window->set_timer_services([this] {
+            TimerServices timer;
+            timer.alarm = &alarm;
+            timer.clock = &loop.clock;
+            timer.scroll_ticks = loop.make_ticks();
+            timer.placement_ticks = loop.make_ticks();
+            timer.metronome_ticks = [this] {
+                return loop.make_ticks();
+            };
+            return timer;
+        });
+        session->load_playlist(daily);
+    }
+
+    // A launch opens only files that exist.
+    Asset add_existing_file(const QString& name)
+    {
+        const QString path = files.filePath(name + QStringLiteral(".pdf"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return *db->add_asset(name, path, QStringLiteral("application/pdf"));
     }
 
     void select(int row)
@@ -108,33 +183,60 @@ struct PlaylistSession {
         window->pl_items_view()->setCurrentIndex(window->pl_items_model()->index(row, 0));
     }
 
+    // Lets the queued requests, the launch's steps and the deletions they leave run.
+    void settle()
+    {
+        for (int second = 0; second < 30; ++second) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            loop.run_until(loop.clock.now() + Seconds(1));
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The compact timer of the entry at `row`.
     TimerDialog& launch(int row)
     {
         select(row);
         window->_on_start_practice_click();
+        settle();
         return *window->timer_dialog();
     }
 };
 
-// A listing whose applications of the last launch are still open.
-class OpenAppsOwner final : public FakeOwner {
+// Records what the timer asks of its session, and in which state the timer was when it asked.
+class MovingOwner final : public FakeOwner {
 public:
-    using FakeOwner::FakeOwner;
-
-    std::optional<PlaylistItem> entry_beside(qint64, int offset) override
+    MovingOwner(Store& store, std::vector<PlaylistItem> listed)
+        : FakeOwner(store)
+        , listed_(std::move(listed))
     {
-        return offset > 0 ? next : std::nullopt;
-    }
-    bool select_entry(qint64) override { return true; }
-    bool has_open_practice_apps() const override { return true; }
-    void launch_timer_later(std::unique_ptr<QProgressDialog> progress) override
-    {
-        busy_texts << (progress ? progress->labelText() : QString());
     }
 
-    std::optional<PlaylistItem> next;
-    QStringList busy_texts;
+    std::optional<PlaylistItem> entry_beside(qint64 entry_id, int offset) override
+    {
+        for (size_t row = 0; row < listed_.size(); ++row) {
+            const auto target = qint64(row) + offset;
+            if (listed_[row].id == entry_id && target >= 0 && target < qint64(listed_.size()))
+                return listed_[size_t(target)];
+        }
+        return std::nullopt;
+    }
+    void move_to_entry(qint64 entry_id) override
+    {
+        moves.push_back(entry_id);
+        if (timer)
+            timer_when_asked << (timer->isVisible() ? "visible" : "closed") + QStringLiteral("|") +
+                                    (timer->timer().is_running() ? "counting" : "still");
+    }
+
+    QPointer<TimerDialog> timer;
+    std::vector<qint64> moves;
+    QStringList timer_when_asked;
+
+private:
+    std::vector<PlaylistItem> listed_;
 };
 
 } // namespace
@@ -186,22 +288,49 @@ private slots:
         QVERIFY(face_button(timer, "⏭")->isEnabled());
     }
 
-    void busy_box_tells_that_the_open_applications_close()
+    // The move puts this timer away, so the timer asks for it last: once, for the entry beside,
+    // with its count stopped and itself closed.
+    void buttons_ask_once_for_the_entry_beside_data()
     {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<bool>("collection_entry"); // the timer's own entry
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("next") << "⏭" << false << true;
+        QTest::newRow("previous") << "⏮" << true << true;
+        QTest::newRow("next past the end") << "⏭" << true << false;
+        QTest::newRow("previous before the start") << "⏮" << false << false;
+    }
+    void buttons_ask_once_for_the_entry_beside()
+    {
+        QFETCH(QString, face);
+        QFETCH(bool, collection_entry);
+        QFETCH(bool, asks);
+
         Library library;
-        OpenAppsOwner owner(library.db.store());
-        owner.next = library.db->get_playlist_item_by_id(library.collection_entry);
+        const std::vector<PlaylistItem> listed{
+            *library.db->get_playlist_item_by_id(library.asset_entry),
+            *library.db->get_playlist_item_by_id(library.collection_entry)};
+        MovingOwner owner(library.db.store(), listed);
         CountingAlarm alarm;
+        SimulatedClock clock;
         TimerServices services;
         services.owner = &owner;
         services.alarm = &alarm;
-        TimerDialog timer(std::move(services), 5, "Scales", library.asset_entry);
+        services.clock = &clock;
+        services.ticks = std::make_unique<ManualTicks>(clock);
+        const qint64 own = collection_entry ? library.collection_entry : library.asset_entry;
+        TimerDialog timer(std::move(services), 5, "Scales", own);
+        owner.timer = &timer;
         timer._switch_to_compact();
-        face_button(timer, "⏭")->click();
-        QCOMPARE(owner.busy_texts,
-                 QStringList{"Preparing your practice session…\n\nClosing the previous item — "
-                             "‘Etudes’ is up next."});
-        QVERIFY(!timer.isVisible());
+        timer._toggle_compact_timer(false);
+        face_button(timer, face)->click();
+
+        const qint64 beside = collection_entry ? library.asset_entry : library.collection_entry;
+        QCOMPARE(owner.moves, asks ? std::vector<qint64>{beside} : std::vector<qint64>{});
+        QCOMPARE(owner.timer_when_asked, asks ? QStringList{"closed|still"} : QStringList());
+        // With nowhere to go the count goes on.
+        QCOMPARE(timer.isVisible(), !asks);
+        QCOMPARE(timer.timer().is_running(), !asks);
     }
 
     void buttons_launch_the_entry_beside_data()
@@ -209,11 +338,13 @@ private slots:
         QTest::addColumn<QString>("face");
         QTest::addColumn<int>("target_row");
         QTest::addColumn<QString>("busy_text");
-        QTest::newRow("next") << "⏭" << 2 << "Preparing your practice session…\n\nOpening ‘Gamma’…";
+        QTest::newRow("next") << "⏭" << 2
+                              << "Preparing your practice session…\n\nClosing the previous item — "
+                                 "‘Gamma’ is up next.";
         QTest::newRow("previous") << "⏮" << 0
-                                  << "Preparing your practice session…\n\nOpening ‘Alpha’…";
+                                  << "Preparing your practice session…\n\nClosing the previous "
+                                     "item — ‘Alpha’ is up next.";
     }
-
     void buttons_launch_the_entry_beside()
     {
         QFETCH(QString, face);
@@ -221,18 +352,21 @@ private slots:
         QFETCH(QString, busy_text);
         PlaylistSession session;
         QPointer<TimerDialog> first = &session.launch(1);
+        session.progress_texts.clear();
         face_button(*first, face)->click();
+        session.settle();
 
-        QProgressDialog* progress = shown_progress();
-        QVERIFY(progress);
-        QCOMPARE(progress->labelText(), busy_text);
-        QTRY_VERIFY(!first);
+        QVERIFY(!first);
+        QVERIFY(!session.progress_texts.isEmpty());
+        QCOMPARE(session.progress_texts.front(), busy_text);
         const qint64 target = session.entries.at(target_row);
         QVERIFY(session.window->timer_dialog());
         QCOMPARE(session.window->timer_dialog()->playlist_item_id(), target);
-        QCOMPARE(session.window->current_playlist_item_id(), target);
+        QCOMPARE(session.session->current_entry_id(), target);
+        QCOMPARE(session.session->count_entry_id(), target);
         QVERIFY(session.window->timer_dialog()->is_compact());
-        QTRY_VERIFY(!shown_progress());
+        QVERIFY(!session.session->launch_in_progress());
+        QVERIFY(!session.window->progress_box() || !session.window->progress_box()->isVisible());
     }
 
     // The user looked at another row of the practice window while practising: the timer still
@@ -242,9 +376,12 @@ private slots:
         PlaylistSession session;
         QPointer<TimerDialog> first = &session.launch(0);
         session.select(2);
+        QCOMPARE(session.session->current_entry_id(), session.entries.at(2));
         face_button(*first, "⏭")->click();
-        QTRY_VERIFY(!first);
+        session.settle();
+        QVERIFY(!first);
         QCOMPARE(session.window->timer_dialog()->playlist_item_id(), session.entries.at(1));
+        QCOMPARE(session.session->current_entry_id(), session.entries.at(1));
     }
 
     void nowhere_to_go_keeps_the_running_timer_data()
@@ -267,20 +404,21 @@ private slots:
         QPointer<TimerDialog> timer = &session.launch(row);
         timer->_toggle_compact_timer(false);
         if (load_other_playlist)
-            session.window->_load_playlist(session.other);
+            session.session->load_playlist(session.other);
+        session.progress_texts.clear();
 
         if (offset < 0)
             timer->_navigate_previous();
         else
             timer->_navigate_next();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        session.settle();
 
         QVERIFY(timer);
         QCOMPARE(session.window->timer_dialog(), timer.data());
         QVERIFY(timer->isVisible());
         QVERIFY(timer->timer().is_running());
-        QVERIFY(!shown_progress());
+        QCOMPARE(session.session->count_entry_id(), session.entries.at(row));
+        QVERIFY(session.progress_texts.isEmpty());
     }
 };
 

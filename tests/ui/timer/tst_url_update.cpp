@@ -25,15 +25,25 @@ namespace {
 
 const QString LESSON_URL = QStringLiteral("https://example.org/Lesson");
 
+// Records each switch with what the library and the timer held when it was reported.
 class LinkOwner final : public FakeOwner {
 public:
     using FakeOwner::FakeOwner;
 
-    void launch_timer_later(std::unique_ptr<QProgressDialog>) override { ++launches; }
-    void entry_asset_switched(const PlaylistItem& fresh) override { switched.push_back(fresh); }
+    void entry_asset_switched(qint64 entry_id) override
+    {
+        switched.push_back(entry_id);
+        switched_to = store().get_playlist_item_by_id(entry_id)->item_id;
+        if (timer)
+            timer_when_told =
+                QStringLiteral("%1|%2").arg(timer->isVisible() ? "visible" : "closed",
+                                            timer->timer().is_running() ? "counting" : "still");
+    }
 
-    int launches = 0;
-    std::vector<PlaylistItem> switched;
+    QPointer<TimerDialog> timer;
+    std::vector<qint64> switched;
+    std::optional<qint64> switched_to;
+    QString timer_when_told;
 };
 
 // The link "Lesson" in a playlist, another link "Other", and a file entry.
@@ -140,7 +150,8 @@ private slots:
         }
     }
 
-    // The entry now plays the other asset: the practice window shows it and a new timer opens.
+    // The entry now plays the other asset: the session is told once the switch is stored and
+    // this timer, whose count belonged to the old asset, is closed and silent.
     void switching_through_the_dialog_relaunches()
     {
         Links links;
@@ -150,7 +161,9 @@ private slots:
         services.owner = &owner;
         services.alarm = &alarm;
         TimerDialog timer(std::move(services), 5, "Lesson", links.lesson_entry);
+        owner.timer = &timer;
         timer._switch_to_compact();
+        timer._toggle_compact_timer(false);
         emit timer.findChild<ScrollingLabel*>(QStringLiteral("CompactNowPlaying"))
             ->customContextMenuRequested(QPoint(1, 1));
         QPointer<UrlUpdateDialog> dialog = timer.findChild<UrlUpdateDialog*>();
@@ -163,9 +176,9 @@ private slots:
         QCOMPARE(answerer.boxes.last(),
                  QStringLiteral("Switched to Existing URL|This playlist item now points to the "
                                 "existing URL asset in your library."));
-        QCOMPARE(owner.switched.size(), size_t(1));
-        QCOMPARE(owner.switched.front().asset->id, links.other.id);
-        QCOMPARE(owner.launches, 1);
+        QCOMPARE(owner.switched, std::vector<qint64>{links.lesson_entry});
+        QCOMPARE(owner.switched_to, links.other.id);
+        QCOMPARE(owner.timer_when_told, QStringLiteral("closed|still"));
         QVERIFY(!timer.isVisible());
         QTRY_VERIFY(!dialog);
     }
