@@ -15,18 +15,6 @@
 
 namespace korvane {
 
-namespace {
-
-AppMapping to_app_mapping(const QVariantMap& map)
-{
-    AppMapping mapping;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        mapping[it.key()] = it.value().toString();
-    return mapping;
-}
-
-} // namespace
-
 EntryLauncher::EntryLauncher(Store& store, WindowManager& window_manager, FileOpener opener)
     : store_(store)
     , wm_(window_manager)

@@ -29,15 +29,6 @@ QString error_text(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-QString entry_name(const PlaylistItem& entry)
-{
-    if (entry.asset)
-        return entry.asset->name;
-    if (entry.collection)
-        return entry.collection->name;
-    return QStringLiteral("Practice Item");
-}
-
 } // namespace
 
 PracticeSession::PracticeSession(Store& store, WindowManager& window_manager,
@@ -459,7 +450,7 @@ PracticeSession::StartResult PracticeSession::_launch_current()
 
     LaunchRequest request;
     request.entry = *current_entry_;
-    request.name = entry_name(*current_entry_);
+    request.name = entry_display_name(*current_entry_);
     request.previous_apps = std::exchange(practice_apps_, {});
     request.cleanup_enabled = prefs::read(*settings_, prefs::DESKTOP_CLEANUP_ENABLED);
     request.switching = switching;

@@ -8,6 +8,8 @@
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "core/utils/open_item.h"
+#include "core/utils/paths.h"
 #include "window_management/desktop_window_manager.h"
 
 #include "support/library_fixture.h"
@@ -38,9 +40,9 @@ public:
     std::vector<Seconds> waits;
 };
 
-// "Daily": Score (a PDF, 25 min, 72 bpm, 3/4), Drill (a text file of the editor, 10 min) and
-// Both (a collection of Score and Notes, both PDFs). Files open in "viewer" (PDF) or "editor"
-// (text), each a process with one window on the scripted desktop.
+// "Daily": Score (a PDF, 25 min, 72 bpm, 3/4), Drill (a text file of the editor, 10 min), Both
+// (a collection of Score and Notes, both PDFs) and Lesson (a web link). Files open in "viewer"
+// (PDF) or "editor" (text), each a process with one window on the scripted desktop.
 struct SessionRig {
     TemporaryStore db;
     SimulatedSystem system{Platform::Other};
@@ -55,6 +57,7 @@ struct SessionRig {
     Asset score;
     Asset drill;
     Asset notes;
+    Asset lesson; // a web link
     Collection both;
     qint64 daily = 0;
     std::vector<qint64> entries; // Score, Drill, Both
@@ -78,6 +81,8 @@ struct SessionRig {
         daily = store.create_playlist("Daily").id;
         store.add_to_playlist(daily, {score.id, drill.id});
         store.add_to_playlist(daily, {both.id}, "collection");
+        lesson = add_link(store, "Lesson");
+        store.add_to_playlist(daily, {lesson.id});
         for (const PlaylistItem& entry : store.playlist_items(daily))
             entries.push_back(entry.id);
         store.update_playlist_item_time(entries[0], 25);
@@ -99,6 +104,8 @@ struct SessionRig {
         services.metronome =
             std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
         services.open_file = [this](const QString& path, const std::optional<QString>& app) {
+            if (is_web_link(path))
+                return open_in_default_app(path, app); // the simulated system's browser
             const QString name = app.value_or("-");
             opened << path.section(u'/', -1) + " with " + name;
             if (!pids.count(name)) {
@@ -379,6 +386,7 @@ void TestPracticeSession::failed_opens()
 
     SessionRig rig;
     rig.system.remove_file(rig.score.path);
+    rig.system.refuse_links = true;
     QSignalSpy failed(rig.session.get(), &PracticeSession::open_failed);
     QSignalSpy ready(rig.session.get(), &PracticeSession::timer_ready);
     rig.session->select_entry(rig.entries.at(row));
@@ -387,7 +395,7 @@ void TestPracticeSession::failed_opens()
     QCOMPARE(failed.count(), 1);
     const OpenFailure failure = failed.at(0).at(0).value<OpenFailure>();
     QCOMPARE(failure.title, title);
-    QVERIFY(failure.text.contains("Score.pdf"));
+    QVERIFY(failure.text.contains(row == 3 ? "No web browser could open the link" : "Score.pdf"));
     QVERIFY(!rig.opened.join(' ').contains("Score.pdf"));
     if (!failure.ends_launch)
         rig.session->answer_open_failure(go_on);

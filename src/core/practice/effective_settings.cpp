@@ -16,6 +16,15 @@ std::optional<QString> non_empty(const std::optional<QString>& text)
 
 } // namespace
 
+QString entry_display_name(const PlaylistItem& entry)
+{
+    if (entry.asset)
+        return entry.asset->name;
+    if (entry.collection)
+        return entry.collection->name;
+    return QStringLiteral("Practice Item");
+}
+
 std::optional<int> listed_practice_time(const PlaylistItem& entry)
 {
     if (entry.settings.practice_time)

@@ -18,6 +18,10 @@ class Store;
 // collection's); else 10 when the asset or collection exists; else none.
 std::optional<int> listed_practice_time(const PlaylistItem& entry);
 
+// The name an entry goes by: its asset's, else its collection's; "Practice Item" for an entry
+// whose asset or collection is gone.
+QString entry_display_name(const PlaylistItem& entry);
+
 // Control values when the entry is selected.
 int duration_control_value(const PlaylistItem& entry); // listed time, or 5 for none or 0
 int bpm_control_value(const PlaylistItem& entry);      // own tempo, or 60 for none or 0

@@ -79,4 +79,12 @@ const std::map<QString, QStringList> EXE_CLOSE_ALIASES_WINDOWS = {
     {"sdraw", OFFICE_PROCESSES},   {"sbase", OFFICE_PROCESSES}, {"smath", OFFICE_PROCESSES},
 };
 
+AppMapping to_app_mapping(const QVariantMap& map)
+{
+    AppMapping mapping;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        mapping[it.key()] = it.value().toString();
+    return mapping;
+}
+
 } // namespace korvane

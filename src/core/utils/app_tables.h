@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <map>
 #include <optional>
@@ -13,6 +14,9 @@ namespace korvane {
 // Extension (lower case, with its dot) to application name, or to no value when nothing was
 // found for it. Used for the scanned mapping and for the user's locked choices.
 using AppMapping = std::map<QString, std::optional<QString>>;
+
+// A mapping kept in the preferences (extension to application name) as an AppMapping.
+AppMapping to_app_mapping(const QVariantMap& map);
 
 // Likely applications per extension when the system names none: macOS display names.
 extern const std::map<QString, QString> EXT_TO_APP_FALLBACK;

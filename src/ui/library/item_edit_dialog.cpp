@@ -321,6 +321,7 @@ void ItemEditDialog::_connect_panel()
 
 void ItemEditDialog::_load_row(int row)
 {
+    spin_write_.flush(); // for the row the panel showed until now
     if (row < 0 || row >= model_->rowCount())
         return;
     const PracticeSettings& stored = model_->row_at(row).settings;
@@ -341,11 +342,28 @@ void ItemEditDialog::_on_setting_changed(int setting, const QVariant& value)
         return;
     // Only the control the user changed is written: a value the panel could not show (a
     // time signature it does not offer, say) stays as stored.
-    try {
-        model_->write_setting(row, Setting(setting), value);
-    } catch (const std::exception& error) {
-        _show_write_error(error_text(error));
+    const auto write = [this, row, setting, value] {
+        try {
+            model_->write_setting(row, Setting(setting), value);
+        } catch (const std::exception& error) {
+            _show_write_error(error_text(error));
+        }
+    };
+    const bool spin_box = setting == int(Setting::Minutes) || setting == int(Setting::Bpm);
+    if (!spin_box || spin_write_target_ != std::pair(row, setting))
+        spin_write_.flush();
+    if (!spin_box) {
+        write();
+        return;
     }
+    spin_write_target_ = {row, setting};
+    spin_write_.schedule(write);
+}
+
+void ItemEditDialog::done(int result)
+{
+    spin_write_.flush();
+    QDialog::done(result);
 }
 
 void ItemEditDialog::_on_tag_column_toggled(int column)
@@ -396,6 +414,7 @@ void ItemEditDialog::_save()
 
 void ItemEditDialog::reject()
 {
+    spin_write_.flush(); // before a preview collection it may be for goes
     if (preview_collection_id_) {
         try {
             store_.delete_collection(*preview_collection_id_);

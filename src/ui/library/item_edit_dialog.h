@@ -2,6 +2,8 @@
 
 #include "ui/models/library_row.h"
 
+#include "core/utils/settled_write.h"
+
 #include <QDialog>
 #include <QHeaderView>
 
@@ -64,6 +66,7 @@ public:
                    std::optional<qint64> preview_collection_id = std::nullopt);
 
     void reject() override;
+    void done(int result) override;
 
     QString heading() const { return heading_; }
     QTableView* table() const { return table_; }
@@ -105,6 +108,9 @@ private:
     QPushButton* save_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
     bool loading_ = false; // the panel shows a row's values; nothing is written
+    // A spin box's steps are one write once the edit settles; the row and setting it is for.
+    SettledWrite spin_write_;
+    std::pair<int, int> spin_write_target_{-1, -1};
 };
 
 } // namespace korvane

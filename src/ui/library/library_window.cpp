@@ -73,14 +73,6 @@ QLabel* section_title(const QString& text, QWidget* parent)
     return label;
 }
 
-AppMapping to_app_mapping(const QVariantMap& map)
-{
-    AppMapping mapping;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        mapping[it.key()] = it.value().toString();
-    return mapping;
-}
-
 } // namespace
 
 LibraryWindow::LibraryWindow(Store& store, QWidget* parent)

@@ -177,11 +177,14 @@ QWidget* PracticeWindow::_build_items_pane()
 
 QWidget* PracticeWindow::_build_notes_pane()
 {
-    auto* box = new QGroupBox(QStringLiteral("Notes"));
+    // The piece's notes, shared by every playlist that uses it; the timer's 🖊 edits the notes of
+    // one playlist entry.
+    auto* box = new QGroupBox(QStringLiteral("Piece Notes"));
     auto* layout = new QVBoxLayout(box);
     notes_edit_ = new QPlainTextEdit(box);
-    notes_edit_->setAccessibleName(QStringLiteral("Notes"));
-    notes_edit_->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
+    notes_edit_->setAccessibleName(QStringLiteral("Piece notes"));
+    notes_edit_->setPlaceholderText(
+        QStringLiteral("Notes on this piece, shared by every playlist that uses it…"));
     layout->addWidget(notes_edit_);
     return box;
 }

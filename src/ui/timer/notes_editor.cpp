@@ -15,7 +15,7 @@ NotesTooltip notes_tooltip(const std::optional<QString>& notes)
 {
     if (notes && !notes->isEmpty())
         return {*notes, 3000};
-    return {QStringLiteral("No notes yet\nClick to add notes"), 2000};
+    return {QStringLiteral("No entry notes yet\nClick to add notes"), 2000};
 }
 
 void HoverButton::enterEvent(QEnterEvent* event)
@@ -32,13 +32,14 @@ NotesEditor::NotesEditor(Store& store, qint64 entry_id, const QString& item_name
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("Edit Notes - ") + item_name);
+    setWindowTitle(QStringLiteral("Entry Notes - ") + item_name);
     setMinimumSize(400, 300);
 
     auto* layout = new QVBoxLayout(this);
     editor_ = new QPlainTextEdit(notes.value_or(QString()), this);
-    editor_->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
-    editor_->setAccessibleName(QStringLiteral("Notes"));
+    editor_->setPlaceholderText(
+        QStringLiteral("Notes for this playlist entry only (other playlists keep their own)…"));
+    editor_->setAccessibleName(QStringLiteral("Entry notes"));
     layout->addWidget(editor_);
 
     auto* buttons = new QHBoxLayout;

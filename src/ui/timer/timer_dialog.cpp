@@ -42,8 +42,8 @@ constexpr int COMPACT_MAX_WIDTH = 600;
 void reserve_width(QLabel* label, const QString& widest)
 {
     label->ensurePolished();
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) +
-                           2 * label->margin() + 4);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2 * label->margin() +
+                           4);
 }
 constexpr int STATUS_MILLISECONDS = 3000;
 

@@ -5,6 +5,7 @@
 
 #include "core/database/store.h"
 #include "core/logging.h"
+#include "core/practice/effective_settings.h"
 #include "ui/timer/layout_capture.h"
 #include "ui/timer/scrolling_label.h"
 #include "ui/timer/timer_owner.h"
@@ -25,16 +26,6 @@ namespace {
 QString error_line(const QString& what, const std::exception& error)
 {
     return what + QString::fromUtf8(error.what());
-}
-
-// An entry whose asset or collection is gone is still a row to move to.
-QString entry_display_name(const PlaylistItem& entry)
-{
-    if (entry.asset)
-        return entry.asset->name;
-    if (entry.collection)
-        return entry.collection->name;
-    return QStringLiteral("Practice Item");
 }
 
 } // namespace

@@ -251,12 +251,15 @@ void TestItemEditDialog::a_changed_control_writes_only_its_value()
     else
         dialog.combo_mode()->setCurrentText(QStringLiteral("stopwatch"));
 
-    const PracticeSettings s = store.get_asset(library.etude.id)->settings;
-    QCOMPARE(QStringLiteral("Etude %1 %2 %3 %4 %5")
-                 .arg(s.practice_time.value_or(-1))
-                 .arg(s.bpm.value_or(-1))
-                 .arg(*s.subdivision, *s.time_signature, s.timer_mode.value_or("countdown")),
-             expected);
+    // A spin box is written once its edit settles.
+    const auto stored = [&] {
+        const PracticeSettings s = store.get_asset(library.etude.id)->settings;
+        return QStringLiteral("Etude %1 %2 %3 %4 %5")
+            .arg(s.practice_time.value_or(-1))
+            .arg(s.bpm.value_or(-1))
+            .arg(*s.subdivision, *s.time_signature, s.timer_mode.value_or("countdown"));
+    };
+    QTRY_COMPARE(stored(), expected);
     const PracticeSettings in_playlist = store.get_playlist_item(library.entry)->settings;
     if (control == QLatin1String("bpm"))
         QCOMPARE(in_playlist.bpm, std::optional<int>(150));

@@ -2,6 +2,7 @@
 // choices, adding files and links, opening items, the collection tab, failed reads and writes,
 // accessible names and the saved window state.
 
+#include "practice_side.h"
 #include "ui/library/library_window.h"
 
 #include "audio/fake_audio_output.h"
@@ -126,32 +127,6 @@ void choose_type(LibraryWindow& window, const QString& type)
 
 // A practice session on a silent metronome and a simulated desktop, the owner of the
 // default-application choices, and the practice window that edits them.
-struct PracticeSide {
-    FakeAudioOutput::State audio;
-    SimulatedSystem system{Platform::Other};
-    SimulatedClock clock;
-    SimulatedWaiter waiter{clock};
-    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
-    CountingAlarm alarm;
-    std::unique_ptr<PracticeSession> session;
-    std::unique_ptr<PracticeWindow> window;
-
-    explicit PracticeSide(Store& store)
-        : session(std::make_unique<PracticeSession>(store, *window_manager, services()))
-        , window(std::make_unique<PracticeWindow>(*session))
-    {
-    }
-
-    PracticeSessionServices services()
-    {
-        PracticeSessionServices made;
-        made.clock = &clock;
-        made.alarm = &alarm;
-        made.metronome =
-            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
-        return made;
-    }
-};
 
 void accept_imports(LibraryWindow& window)
 {

@@ -2,6 +2,7 @@
 // pane's entries and members (opening them, their menus, removing them) and how the practice
 // session and its window follow changes to the playlists and to the one it has loaded.
 
+#include "practice_side.h"
 #include "ui/library/library_window.h"
 
 #include "audio/fake_audio_output.h"
@@ -95,40 +96,6 @@ struct Library {
 };
 
 // A practice session and its window on a silent metronome and a simulated desktop.
-struct PracticeSide {
-    FakeAudioOutput::State audio;
-    SimulatedSystem system{Platform::Other};
-    SimulatedClock clock;
-    SimulatedWaiter waiter{clock};
-    std::unique_ptr<WindowManager> window_manager = make_window_manager({system, clock, waiter});
-    CountingAlarm alarm;
-    std::unique_ptr<PracticeSession> session;
-    std::unique_ptr<PracticeWindow> window;
-
-    explicit PracticeSide(Store& store)
-        : session(std::make_unique<PracticeSession>(store, *window_manager, services()))
-        , window(std::make_unique<PracticeWindow>(*session))
-    {
-    }
-
-    PracticeSessionServices services()
-    {
-        PracticeSessionServices made;
-        made.clock = &clock;
-        made.alarm = &alarm;
-        made.metronome =
-            std::make_unique<MetronomeEngine>(44100, 4, std::make_unique<FakeAudioOutput>(audio));
-        return made;
-    }
-
-    QStringList sidebar() const
-    {
-        QStringList names;
-        for (int row = 0; row < window->playlists_list()->count(); ++row)
-            names << window->playlists_list()->item(row)->text();
-        return names;
-    }
-};
 
 // Answers the window's text questions with `answer` (no value: cancelled) and records them as
 // "title|label|proposed text".

@@ -372,7 +372,7 @@ private slots:
         QTest::newRow("notes") << "Slow, then at 90"
                                << "Slow, then at 90";
         QTest::newRow("none") << ""
-                              << "No notes yet\nClick to add notes";
+                              << "No entry notes yet\nClick to add notes";
     }
 
     void notes_tooltip()
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(editor);
         QVERIFY(editor->isVisible());
         QVERIFY(!editor->isModal());
-        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit Notes - Scales"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Entry Notes - Scales"));
         QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("Old notes"));
         editor->editor()->setPlainText(QStringLiteral("Bars 9-16 first"));
         for (auto* found : editor->findChildren<QPushButton*>()) {

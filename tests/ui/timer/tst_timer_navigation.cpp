@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <set>
 #include <utility>
 
 using namespace korvane;
@@ -43,65 +42,6 @@ QPushButton* face_button(QWidget& parent, const QString& face)
     return nullptr;
 }
 
-// The event loop of a whole practice run on simulated time: launches, counts and timer windows
-// come and go, so each tick source leaves the loop when it is destroyed.
-class RunLoop {
-public:
-    class Ticks final : public TickSource {
-    public:
-        explicit Ticks(RunLoop& loop)
-            : loop_(loop)
-        {
-            loop_.sources_.insert(this);
-        }
-        ~Ticks() override { loop_.sources_.erase(this); }
-
-        void arm(std::chrono::milliseconds delay, std::function<void()> tick) override
-        {
-            due_at = loop_.clock.now() + delay;
-            tick_ = std::move(tick);
-        }
-        void disarm() override
-        {
-            due_at.reset();
-            tick_ = nullptr;
-        }
-
-        std::optional<Seconds> due_at;
-
-    private:
-        friend class RunLoop;
-        RunLoop& loop_;
-        std::function<void()> tick_;
-    };
-
-    std::unique_ptr<TickSource> make_ticks() { return std::make_unique<Ticks>(*this); }
-
-    // Fires the ticks due by `until` in order; a tick may destroy its own source or others.
-    void run_until(Seconds until)
-    {
-        for (;;) {
-            Ticks* next = nullptr;
-            for (Ticks* source : sources_) {
-                if (source->due_at && *source->due_at <= until &&
-                    (!next || *source->due_at < *next->due_at))
-                    next = source;
-            }
-            if (!next)
-                break;
-            clock.advance(*next->due_at - clock.now());
-            next->due_at.reset();
-            std::exchange(next->tick_, nullptr)();
-        }
-        clock.advance(until - clock.now());
-    }
-
-    SimulatedClock clock;
-
-private:
-    std::set<Ticks*> sources_;
-};
-
 // "Daily" lists Alpha, Beta (a web link) and Gamma; "Other" lists only Gamma. Launches open every
 // file at once, without an application; their steps, the counts and the timers' flashes run on the
 // simulated loop.
@@ -110,7 +50,7 @@ struct PlaylistSession {
     QTemporaryDir files;
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
-    RunLoop loop;
+    SimulatedLoop loop;
     SimulatedWaiter waiter{loop.clock};
     std::unique_ptr<WindowManager> window_manager =
         make_window_manager({system, loop.clock, waiter});
