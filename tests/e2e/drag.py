@@ -58,8 +58,10 @@ class Accessibility:
 
     def widget(self, window, name):
         """The showing widget named `name` in the window titled `window`: {"rect": Rect, "rows":
-        [[cell, ...], ...]} where a cell is {"name", "rect", "selected"}; rows only for lists and
-        tables. None while no such widget shows."""
+        [[cell, ...], ...], "text": str or None, "value": float or None} where a cell is {"name",
+        "rect", "selected"}; rows only for lists and tables, the text of what shows text (a
+        label's, a spin box's with its suffix), the value of what has one (a spin box). None
+        while no such widget shows."""
         done = subprocess.run([sys.executable, os.path.abspath(__file__), window, name],
                               env=self.environment(), capture_output=True, text=True,
                               timeout=WAIT_SECONDS)
@@ -148,21 +150,35 @@ def _showing(accessible, pyatspi):
     return accessible.getState().contains(pyatspi.STATE_SHOWING)
 
 
-def _find(accessible, name, pyatspi):
+def _matches(accessible, name, pyatspi, found):
+    """Appends the showing accessibles named `name` under `accessible`, in document order."""
     if accessible is None:
-        return None
-    # A label that names a widget shares its name; the widget is what is looked for.
-    if (accessible.name == name and _showing(accessible, pyatspi)
-            and accessible.getRole() != pyatspi.ROLE_LABEL):
-        return accessible
+        return
+    if accessible.name == name and _showing(accessible, pyatspi):
+        found.append(accessible)
     # Lists and tables are leaves here: their rows are many and named by their content.
-    if accessible.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE):
-        return None
+    if accessible.getRole() in _views(pyatspi):
+        return
     for index in range(accessible.childCount):
-        found = _find(accessible.getChildAtIndex(index), name, pyatspi)
-        if found is not None:
-            return found
-    return None
+        _matches(accessible.getChildAtIndex(index), name, pyatspi, found)
+
+
+def _views(pyatspi):
+    return (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE)
+
+
+def _find(window, name, pyatspi):
+    """The widget named `name` in the window. A label or a group box that names a widget
+    shares its name: a list or table is preferred, then any other widget, and a label only when
+    nothing else has the name (a time that the label shows)."""
+    found = []
+    _matches(window, name, pyatspi, found)
+
+    def rank(accessible):
+        role = accessible.getRole()
+        return 0 if role in _views(pyatspi) else 2 if role == pyatspi.ROLE_LABEL else 1
+
+    return min(found, key=rank, default=None)
 
 
 def _rows(accessible, pyatspi):
@@ -181,6 +197,20 @@ def _rows(accessible, pyatspi):
     return rows
 
 
+def _text(accessible):
+    try:
+        return accessible.queryText().getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
+def _value(accessible):
+    try:
+        return accessible.queryValue().currentValue
+    except NotImplementedError:
+        return None
+
+
 def _describe(window_title, name):
     import pyatspi
 
@@ -195,7 +225,8 @@ def _describe(window_title, name):
             break
     if found is None:
         return None
-    return {"rect": _rect(found, pyatspi), "rows": _rows(found, pyatspi)}
+    return {"rect": _rect(found, pyatspi), "rows": _rows(found, pyatspi), "text": _text(found),
+            "value": _value(found)}
 
 
 if __name__ == "__main__":

@@ -63,13 +63,17 @@ def _visible_windows(desktop, pattern):
     return [int(window) for window in found.stdout.split()]
 
 
-def start_practice(desktop, korvane, practice_window, entry_name):
+def start_practice(desktop, korvane, practice_window, entry_name, press=None):
     """Presses "Start Practice" and returns the timer window of the entry that comes up. Files
     without an application on the test desktop (the demo library's) bring up the question about
-    them; "No" (Escape) goes on without them."""
-    x, y = START_PRACTICE_BUTTON
-    desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
-                "click", "1")
+    them; "No" (Escape) goes on without them. `press()` presses the button where its place in
+    the tool bar at the normal scale is not where it is."""
+    if press:
+        press()
+    else:
+        x, y = START_PRACTICE_BUTTON
+        desktop.run("xdotool", "mousemove", "--window", str(practice_window), str(x), str(y),
+                    "click", "1")
     # Files without an application here end in a question first: answer it with No.
     title = timer_title(entry_name)
     wait_until(lambda: _visible_windows(desktop, "^" + re.escape(title) + "$")

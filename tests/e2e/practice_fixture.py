@@ -1,4 +1,4 @@
-"""Document applications and a practice library for driving a practice run on a VirtualDesktop.
+"""Document applications and practice libraries for driving a practice run on a VirtualDesktop.
 
 Two made-up document types, "etude" and "drill" files, each with its own test application (the
 X11 test client built under two program names). They are registered in the desktop's private
@@ -6,6 +6,9 @@ XDG home as a desktop environment would have them: a shared-mime-info package co
 update-mime-database, a desktop entry per application and the user's mimeapps.list naming each
 as its type's default. The library holds the playlist "Practice Run" with one entry per
 document and a saved "default" window layout for each entry's asset.
+
+Real PDF viewers of the system (MuPDF, zathura) are made the desktop's default for PDF files in
+the same way; make_pdf_library adds the playlist "Sight Reading" of small generated PDFs.
 """
 
 import json
@@ -101,6 +104,10 @@ def _register(desktop, desktop_id, name, exec_line, mime_types):
     with open(os.path.join(applications, desktop_id), "w") as entry:
         entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={exec_line}\n"
                     f"MimeType={';'.join(mime_types)};\n")
+    _make_default(desktop, desktop_id, mime_types)
+
+
+def _make_default(desktop, desktop_id, mime_types):
     mimeapps = desktop.path(".config", "mimeapps.list")
     if not os.path.exists(mimeapps):
         with open(mimeapps, "w") as defaults:
@@ -188,3 +195,128 @@ def window_pid(desktop, window):
     except (IndexError, ValueError):
         raise HarnessError(f"window {window} has no _NET_WM_PID: {value}") from None
 
+
+
+# Real PDF viewers: the system's desktop entries, made the defaults in the desktop's own home.
+
+@dataclass(frozen=True)
+class PdfViewer:
+    desktop_id: str
+    process: str  # the name of the process that shows the document
+
+
+# /usr/bin/mupdf is a script that replaces itself with mupdf-x11, whose windows carry no
+# _NET_WM_PID.
+MUPDF = PdfViewer("mupdf.desktop", "mupdf-x11")
+ZATHURA = PdfViewer("org.pwmt.zathura.desktop", "zathura")
+
+
+@dataclass(frozen=True)
+class PdfEntry:
+    name: str  # the asset's name, also the timer's title
+    document: str  # the file's name, which begins its viewer's window title
+    minutes: int
+    bpm: int
+
+
+PDF_PLAYLIST = "Sight Reading"
+PDF_ENTRIES = (
+    PdfEntry("Major Scales Sheet", "major-scales.pdf", 10, 72),
+    PdfEntry("Arpeggio Sheet", "arpeggios.pdf", 5, 100),
+)
+
+
+def use_pdf_viewer(desktop, viewer):
+    """Makes the system's viewer the desktop's default application for PDF files."""
+    if not os.path.exists(os.path.join("/usr/share/applications", viewer.desktop_id)):
+        raise HarnessError(f"{viewer.desktop_id} is not installed (scripts/packages.txt)")
+    _make_default(desktop, viewer.desktop_id, ["application/pdf"])
+
+
+def minimal_pdf(text):
+    """A valid one-page PDF that shows `text`."""
+    content = f"BT /F1 28 Tf 72 700 Td ({text}) Tj ET".encode()
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    pdf = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    table = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, table)
+    return bytes(pdf)
+
+
+def pdf_path(desktop, entry):
+    return desktop.path("library", "sight-reading", entry.document)
+
+
+def make_pdf_library(desktop):
+    """The demo library with the playlist "Sight Reading" of PDF_ENTRIES, each with its own
+    minutes and tempo and no saved layout. Returns the library's path."""
+    library = make_demo_library(desktop)
+    os.makedirs(os.path.dirname(pdf_path(desktop, PDF_ENTRIES[0])))
+    with sqlite3.connect(library) as db:
+        (playlist_id,) = db.execute(
+            "INSERT INTO playlists (name, archived, sort_order) VALUES (?, 0, "
+            "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM playlists)) RETURNING id",
+            (PDF_PLAYLIST,)).fetchone()
+        for position, entry in enumerate(PDF_ENTRIES):
+            document = pdf_path(desktop, entry)
+            with open(document, "wb") as content:
+                content.write(minimal_pdf(entry.name))
+            (asset_id,) = db.execute(
+                "INSERT INTO assets (name, path, kind, default_bpm) VALUES (?, ?, "
+                "'application/pdf', ?) RETURNING id", (entry.name, document, entry.bpm)).fetchone()
+            db.execute("INSERT INTO playlist_items (playlist_id, item_type, item_id, position, "
+                       "practice_time, bpm) VALUES (?, 'asset', ?, ?, ?, ?)",
+                       (playlist_id, asset_id, position, entry.minutes, entry.bpm))
+    return library
+
+
+def stored_entry(library, entry):
+    """(practice_time, bpm) of the entry's row in "Sight Reading"."""
+    with sqlite3.connect(library) as db:
+        return db.execute(
+            "SELECT practice_time, bpm FROM playlist_items WHERE item_type = 'asset' AND "
+            "item_id = (SELECT id FROM assets WHERE name = ?)", (entry.name,)).fetchone()
+
+
+def pdf_layout(library, entry):
+    """The window records of the entry's saved "default" layout, or None."""
+    with sqlite3.connect(library) as db:
+        found = db.execute(
+            "SELECT snapshot_data FROM window_snapshots WHERE ref_type = 'asset' AND "
+            "ref_id = (SELECT id FROM assets WHERE name = ?) AND snapshot_name = 'default'",
+            (entry.name,)).fetchone()
+    return json.loads(found[0]) if found else None
+
+
+def viewer_pids(viewer, document):
+    """The running processes of the viewer that show `document` (its path is on their command
+    line), so that only this desktop's are counted."""
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/comm") as comm:
+                if comm.read().strip() != viewer.process[:15]:
+                    continue
+            with open(f"/proc/{name}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().decode(errors="replace").split("\0")
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            continue
+        if any(document in argument for argument in arguments) and process_running(int(name)):
+            pids.append(int(name))
+    return pids
