@@ -27,6 +27,7 @@ public:
     Store& store() override { return store_; }
     std::optional<qint64> current_entry_id() const override { return std::nullopt; }
     void replace_current_item(const PlaylistItem&) override {}
+    void store_entry_minutes(qint64, int) override {}
     void refresh_playlist_items() override {}
     void show_status(const QString&, int) override {}
     void minimize_for_timer() override {}

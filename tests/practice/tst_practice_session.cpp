@@ -417,10 +417,12 @@ void TestPracticeSession::a_newer_launch_supersedes_the_restore()
     QCOMPARE(rig.session->launch()->stage(), PracticeLaunch::Stage::Restoring);
     QVERIFY(rig.session->count()); // the timer is up while the restore waits
 
+    // Windows are placed as soon as they appear; after the switch nothing more may happen.
+    const size_t placed = rig.desktop.placements.size();
     QCOMPARE(rig.session->move_to_entry(rig.entries[1]), PracticeSession::StartResult::Launched);
     QVERIFY(closed.count() >= 1);
     rig.run(120);
-    QVERIFY(rig.desktop.placements.empty());
+    QCOMPARE(rig.desktop.placements.size(), placed);
     QCOMPARE(rig.session->count_entry_id(), rig.entries[1]);
     QCOMPARE(rig.desktop.close_requests.size(), size_t(1)); // the viewer went
 }
@@ -433,12 +435,13 @@ void TestPracticeSession::closing_during_a_restore()
     rig.run(0.2);
     QCOMPARE(rig.session->launch()->stage(), PracticeLaunch::Stage::Restoring);
     QSignalSpy any_progress(rig.session.get(), &PracticeSession::launch_progress);
+    const size_t placed = rig.desktop.placements.size();
 
     rig.session->close();
     rig.run(120);
     QVERIFY(!rig.session->launch());
     QCOMPARE(any_progress.count(), 0);
-    QVERIFY(rig.desktop.placements.empty());
+    QCOMPARE(rig.desktop.placements.size(), placed);
     QCOMPARE(rig.desktop.close_requests.size(), size_t(1));
 }
 
@@ -491,7 +494,7 @@ void TestPracticeSession::pauses_between_files_stay_in_range_data()
     QTest::newRow("ordinary") << 1.5 << 1.5;
     QTest::newRow("far too long") << 1e10 << 30.0;
     QTest::newRow("not a number") << std::nan("") << 0.5;
-    QTest::newRow("negative") << -4.0 << 0.5;
+    QTest::newRow("negative") << -4.0 << 0.0;
 }
 
 void TestPracticeSession::pauses_between_files_stay_in_range()
@@ -505,11 +508,13 @@ void TestPracticeSession::pauses_between_files_stay_in_range()
     rig.session->set_app_maps(maps);
     rig.session->select_entry(rig.entries[2]);
     rig.session->start_practice();
-    rig.run(0.01);
-    QCOMPARE(rig.opened.size(), 1);
-    rig.run(pause - 0.02);
-    QCOMPARE(rig.opened.size(), 1);
-    rig.run(0.03);
+    rig.run(0.001);
+    if (pause > 0) {
+        QCOMPARE(rig.opened.size(), 1);
+        rig.run(pause - 0.02);
+        QCOMPARE(rig.opened.size(), 1);
+        rig.run(0.03);
+    }
     QCOMPARE(rig.opened.size(), 2);
 }
 

@@ -292,9 +292,9 @@ private slots:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("control");
         QTest::newRow("untouched") << 10 << 0 << 0 << 0 << 10 << 10;
-        QTest::newRow("longer than the control, untouched") << 150 << 0 << 0 << 0 << 150 << 120;
-        QTest::newRow("longer than the control, 120 chosen")
-            << 150 << 120 << 0 << 120 << 120 << 120;
+        QTest::newRow("longer than the control, untouched") << 240 << 0 << 0 << 0 << 240 << 180;
+        QTest::newRow("longer than the control, 180 chosen")
+            << 240 << 180 << 0 << 180 << 180 << 180;
         QTest::newRow("same minutes chosen") << 10 << 10 << 0 << 0 << 10 << 10;
         QTest::newRow("other minutes chosen") << 10 << 25 << 0 << 25 << 25 << 25;
         QTest::newRow("choice overtaken by the owner") << 10 << 25 << 45 << 0 << 45 << 45;

@@ -87,6 +87,9 @@ PracticeWindow::~PracticeWindow()
     _save_pending_notes(NotesFailure::Log);
     // The timer goes first: it shows the session's count and metronome.
     timer_dialog_.reset();
+    // The panes go while this is still a practice window: an open cell editor commits as it
+    // closes, and the change reaches this window's slots.
+    delete takeCentralWidget();
 }
 
 void PracticeWindow::_build_menus_and_toolbar()

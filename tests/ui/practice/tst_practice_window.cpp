@@ -608,7 +608,8 @@ void TestPracticeWindow::editing_a_tempo_cell_keeps_the_entry()
     WindowRig session;
     PracticeWindow& window = session.open_daily(2);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTableView* view = window.pl_items_view();
     view->setFocus();
     view->setCurrentIndex(window.pl_items_model()->index(2, PracticePlaylistModel::BpmColumn));
@@ -622,7 +623,8 @@ void TestPracticeWindow::editing_a_tempo_cell_keeps_the_entry()
     QTest::keyClick(editor, Qt::Key_Return);
 
     const qint64 etude_entry = session.entry_id(session.daily, 2);
-    QCOMPARE(session.db->get_playlist_item(etude_entry)->settings.bpm, std::optional<int>(88));
+    // The delegate commits on the next turn of the event loop.
+    QTRY_COMPARE(session.db->get_playlist_item(etude_entry)->settings.bpm, std::optional<int>(88));
     QCOMPARE(session.practice->current_entry_id(), etude_entry);
     QCOMPARE(view->currentIndex().row(), 2);
     QCOMPARE(window.spin_bpm()->value(), 88);
@@ -1331,16 +1333,19 @@ void TestPracticeWindow::a_newer_run_supersedes_the_restore()
     QVERIFY(first_box);
     QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
 
+    // The first entry's window may have been placed on sight already; nothing of that restore
+    // happens after the switch.
+    const qsizetype moved_before = manager.moved.size();
     session.select(1);
     session.start_practice(1.0);
     QCOMPARE(manager.closed, QStringList{"Viewer"});
-    QVERIFY(manager.moved.isEmpty());
     QVERIFY(!window.timer_dialog()->timer().is_running());
     QCOMPARE(session.practice->launch()->stage(), PracticeLaunch::Stage::Restoring);
 
     session.run(120);
-    manager.moved.removeDuplicates(); // placed on sight, and again once settled
-    QCOMPARE(manager.moved, QStringList{"Browser"});
+    QStringList moved_after = manager.moved.mid(moved_before);
+    moved_after.removeDuplicates(); // placed on sight, and again once settled
+    QCOMPARE(moved_after, QStringList{"Browser"});
     QVERIFY(window.timer_dialog()->timer().is_running());
     QTRY_VERIFY(first_box.isNull());
 }

@@ -18,12 +18,10 @@
 #include "timer_library.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <utility>
@@ -47,7 +45,6 @@ QPushButton* face_button(QWidget& parent, const QString& face)
 // simulated loop.
 struct PlaylistSession {
     TemporaryStore db;
-    QTemporaryDir files;
     FakeAudioOutput::State audio;
     SimulatedSystem system{Platform::Other};
     SimulatedLoop loop;
@@ -109,12 +106,11 @@ struct PlaylistSession {
         session->load_playlist(daily);
     }
 
-    // A launch opens only files that exist.
+    // A launch opens only files that exist on the (simulated) system.
     Asset add_existing_file(const QString& name)
     {
-        const QString path = files.filePath(name + QStringLiteral(".pdf"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
+        const QString path = QStringLiteral("/library/") + name + QStringLiteral(".pdf");
+        system.add_file(path);
         return *db->add_asset(name, path, QStringLiteral("application/pdf"));
     }
 
