@@ -36,6 +36,11 @@ class DocumentApp:
     def path(self):
         return executable(self.executable_variable)
 
+    @property
+    def name(self):
+        """The Name of its desktop entry, which is how the program names it to the user."""
+        return f"Korvane Test {self.extension.title()} Viewer"
+
 
 ETUDE_VIEWER = DocumentApp("KORVANE_ETUDE_VIEWER", "korvane_etude_viewer",
                            "korvane-etude-viewer.desktop", "application/x-korvane-etude", "etude")
@@ -84,7 +89,7 @@ def install_document_apps(desktop, asking=(), startup_delay_ms=0):
         options = f" --startup-delay-ms {startup_delay_ms}" if startup_delay_ms else ""
         if app in asking:
             options += " --close-mode asks"
-        _register(desktop, app.desktop_id, f"Korvane Test {app.extension.title()} Viewer",
+        _register(desktop, app.desktop_id, app.name,
                   f"{app.path}{options} --document %f", [app.mime_type])
 
 

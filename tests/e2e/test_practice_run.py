@@ -185,8 +185,8 @@ class PracticeRun(unittest.TestCase):
         self.assertIn(etude, [int(found) for found in self.desktop.run(
             "xdotool", "search", "--onlyvisible", "--name", first.document).split()])
         reported = self.korvane.output()[before_next:]
-        self.assertTrue(ETUDE_VIEWER.program in reported or ETUDE_VIEWER.desktop_id in reported,
-                        f"the application left running is not reported:\n{reported}")
+        self.assertIn(f"Still running after clean-up: {ETUDE_VIEWER.name}", reported,
+                      "the application left running is not named as the user knows it")
         self.quit()
 
 
