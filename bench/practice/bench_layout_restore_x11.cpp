@@ -13,6 +13,7 @@
 
 #include "bench_main.h"
 #include "practice/layout_restore.h"
+#include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/x_desktop.h"
 #include "window_management/app_identity_memory.h"
@@ -41,22 +42,6 @@ using namespace korvane;
 using WallClock = std::chrono::system_clock; // CLOCK_REALTIME, as the test client logs
 
 namespace {
-
-class MemoryIdentities final : public AppIdentityMemory {
-public:
-    std::optional<AppIdentity> recall(const QString& key) override
-    {
-        const auto it = kept_.find(key);
-        return it == kept_.end() ? std::nullopt : std::optional(it->second);
-    }
-    void remember(const QString& key, const AppIdentity& identity) override
-    {
-        kept_[key] = identity;
-    }
-
-private:
-    std::map<QString, AppIdentity> kept_;
-};
 
 struct Application {
     QString name;
@@ -257,7 +242,7 @@ struct Desktop {
     SteadyClock clock;
     EventLoopWaiter waiter;
     std::optional<LinuxWindowManager> manager;
-    MemoryIdentities identities;
+    test::RememberedIdentities identities;
     QString map_log;
     QString problem;
 };

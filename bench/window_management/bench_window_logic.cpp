@@ -3,6 +3,7 @@
 // 50 windows. The desktop answers from memory, so the figures are the logic's own.
 
 #include "bench_main.h"
+#include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "support/simulated_window_system.h"
@@ -18,22 +19,6 @@ namespace {
 
 constexpr int APPLICATIONS = 10;
 constexpr int WINDOWS_PER_APPLICATION = 5;
-
-class MemoryIdentities final : public AppIdentityMemory {
-public:
-    std::optional<AppIdentity> recall(const QString& key) override
-    {
-        const auto it = kept_.find(key);
-        return it == kept_.end() ? std::nullopt : std::optional(it->second);
-    }
-    void remember(const QString& key, const AppIdentity& identity) override
-    {
-        kept_[key] = identity;
-    }
-
-private:
-    std::map<QString, AppIdentity> kept_;
-};
 
 // Ten applications with five windows each; "Player3 Launcher" starts Player3 and is found by the
 // windows its launch brought.
@@ -75,7 +60,7 @@ struct Desktop {
 void restore_tick(benchmark::State& state)
 {
     Desktop desktop;
-    MemoryIdentities identities;
+    test::RememberedIdentities identities;
     for (auto _ : state) {
         int resolved = 0;
         for (const QString& name : {QStringLiteral("player1"), QStringLiteral("Player5.exe"),

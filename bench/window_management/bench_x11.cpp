@@ -5,6 +5,7 @@
 // within the tolerance. Skips with a message where Xvfb or openbox cannot be started.
 
 #include "bench_main.h"
+#include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/x_desktop.h"
 #include "window_management/linux_window_manager.h"
@@ -25,22 +26,6 @@ namespace {
 
 constexpr int PROGRAMS = 10;
 constexpr int WINDOWS_PER_PROGRAM = 5;
-
-class MemoryIdentities final : public AppIdentityMemory {
-public:
-    std::optional<AppIdentity> recall(const QString& key) override
-    {
-        const auto it = kept_.find(key);
-        return it == kept_.end() ? std::nullopt : std::optional(it->second);
-    }
-    void remember(const QString& key, const AppIdentity& identity) override
-    {
-        kept_[key] = identity;
-    }
-
-private:
-    std::map<QString, AppIdentity> kept_;
-};
 
 QString program_name(int program)
 {
@@ -174,7 +159,7 @@ void restore_tick(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    MemoryIdentities identities;
+    test::RememberedIdentities identities;
     for (auto _ : state) {
         int resolved = 0;
         for (const int program : {1, 5, 8})

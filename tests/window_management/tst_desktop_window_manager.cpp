@@ -2,6 +2,7 @@
 // application is, capture and restore, closing politely and then firmly.
 
 #include "core/database/store.h"
+#include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
 #include "support/simulated_window_system.h"
@@ -15,29 +16,13 @@
 #include <QTest>
 
 using namespace korvane;
+using test::RememberedIdentities;
 using test::SimulatedWindowSystem;
 using OnClose = SimulatedWindowSystem::OnClose;
 
 Q_DECLARE_METATYPE(OnClose)
 
 namespace {
-
-// Learned identities in memory, with every one kept in order.
-class RememberedIdentities final : public AppIdentityMemory {
-public:
-    std::optional<AppIdentity> recall(const QString& key) override
-    {
-        const auto it = kept.find(key);
-        return it == kept.end() ? std::nullopt : std::optional(it->second);
-    }
-    void remember(const QString& key, const AppIdentity& identity) override
-    {
-        kept[key] = identity;
-        remembered.emplace_back(key, identity);
-    }
-    std::map<QString, AppIdentity> kept;
-    std::vector<std::pair<QString, AppIdentity>> remembered;
-};
 
 // A desktop with the manager over it; installed desktop entries come from a temporary data
 // directory. Their programs run under other names: "mupdf" as "mupdf-x11", "score-viewer" (a

@@ -6,6 +6,7 @@
 #include "core/utils/open_item.h"
 #include "core/utils/system_adapter.h"
 #include "support/log_capture.h"
+#include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
 #include "support/x_desktop.h"
@@ -30,21 +31,7 @@ constexpr int WAIT_MS = 30000;
 
 using test::drift;
 using test::from_edges;
-
-// Learned identities in memory.
-class RememberedIdentities final : public AppIdentityMemory {
-public:
-    std::optional<AppIdentity> recall(const QString& key) override
-    {
-        const auto it = kept.find(key);
-        return it == kept.end() ? std::nullopt : std::optional(it->second);
-    }
-    void remember(const QString& key, const AppIdentity& identity) override
-    {
-        kept[key] = identity;
-    }
-    std::map<QString, AppIdentity> kept;
-};
+using test::RememberedIdentities;
 
 // A one-page PDF document with the text given as its title.
 QByteArray pdf_document(const QByteArray& title)
