@@ -621,7 +621,8 @@ void TestLibraryWindow::opening_items()
     bool succeed = true;
     window.set_item_opener([&](const QString& path, const std::optional<QString>&) {
         opened << path;
-        return succeed ? OpenResult{} : OpenResult{false, QStringLiteral("no viewer")};
+        return succeed ? OpenResult{}
+                       : OpenResult{false, QStringLiteral("no viewer"), std::nullopt};
     });
 
     // A collection is explained, the missing file reported, the others opened.

@@ -649,7 +649,8 @@ void TestPlaylistCommands::opening_entries()
     QStringList asked;
     window.set_item_opener([&](const QString& path, const std::optional<QString>&) {
         asked << QFileInfo(path).baseName();
-        return opener_fails ? OpenResult{false, QStringLiteral("no viewer")} : OpenResult{};
+        return opener_fails ? OpenResult{false, QStringLiteral("no viewer"), std::nullopt}
+                            : OpenResult{};
     });
 
     MessageBoxAnswerer answerer;

@@ -212,7 +212,6 @@ struct WindowRig {
         QCoreApplication::processEvents();
     }
 
-
     qint64 entry_id(qint64 playlist, int row) { return db->playlist_items(playlist).at(row).id; }
 
     std::vector<PlaylistItem> entries_of(const QString& type, qint64 id)
@@ -285,7 +284,9 @@ public:
     CleanupRequest request_cleanup(const QStringList& apps) override
     {
         closed << apps;
-        return {apps, {}};
+        CleanupRequest request;
+        request.requested = apps;
+        return request;
     }
     bool cleanup_pending(const CleanupRequest&) override { return false; }
     CleanupResult finish_cleanup(const CleanupRequest& request) override
@@ -1152,8 +1153,7 @@ void TestPracticeWindow::practice_run_opens_the_entry_once()
     PracticeWindow& window = session.open_daily(row);
     session.start_practice();
     QCOMPARE(session.opened, opened);
-    QCOMPARE(session.practice->practice_apps().names(),
-             apps);
+    QCOMPARE(session.practice->practice_apps().names(), apps);
     QPointer<TimerDialog> timer = window.timer_dialog();
     QVERIFY(timer);
 
@@ -1229,8 +1229,7 @@ void TestPracticeWindow::failed_opens_end_the_run()
     QCOMPARE(answerer.default_buttons.front(), QMessageBox::Yes);
     QCOMPARE(settings_opened, 1);
     QVERIFY(!window.timer_dialog());
-    QCOMPARE(session.practice->practice_apps().names(),
-             apps);
+    QCOMPARE(session.practice->practice_apps().names(), apps);
 }
 
 // Resuming plays what the bottom row shows without saving it.
