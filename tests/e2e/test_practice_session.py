@@ -8,9 +8,11 @@ The playlist "Sight Reading" of practice_fixture.py, its PDFs opened by MuPDF or
 desktop's default viewer. Widgets are found through the accessibility bus by their accessible
 names. SightReading is the base of the tests of the session's settings as well."""
 
+import json
 import os
 import re
 import signal
+import sqlite3
 import subprocess
 import sys
 import time
@@ -238,6 +240,41 @@ class ApplicationsPutAway(SightReading):
                       f"the stored record: {viewer_records[0]}")
         for window in self.visible("Layout Saved"):
             self.desktop.close(window)
+        self.quit()
+
+
+class OutOfTheWay(SightReading):
+    """While the entry's saved layout is restored, the practice window stays minimised (its
+    progress box used to bring it back over the music under openbox), and the compact timer
+    leaves the keyboard to the viewer."""
+
+    def save_layout(self, entry):
+        record = {"app": self.viewer.desktop_id, "title": entry.document, "x": 200, "y": 150,
+                  "width": 700, "height": 500}
+        with sqlite3.connect(self.library) as db:
+            db.execute(
+                "INSERT INTO window_snapshots (ref_type, ref_id, snapshot_name, snapshot_data) "
+                "SELECT 'asset', id, 'default', ? FROM assets WHERE name = ?",
+                (json.dumps([record]), entry.name))
+
+    def test_practice_window_stays_away_and_the_timer_takes_no_keyboard(self):
+        self.start(MUPDF)
+        entry = PDF_ENTRIES[0]
+        self.save_layout(entry)
+        self.start_practice(entry)
+        self.viewer_window(entry)
+        # The restore's waits (global and per application) and its polls take about 5 s.
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline:
+            self.assertIn("_NET_WM_STATE_HIDDEN", self.desktop.run(
+                "xprop", "-id", str(self.practice), "_NET_WM_STATE"),
+                "the practice window came back during the restore")
+            time.sleep(0.2)
+        focused = int(self.desktop.query("xdotool", "getwindowfocus") or 0)
+        self.assertNotIn(focused, self.visible(timer_title(entry.name)),
+                         "the compact timer took the keyboard from the viewer")
+        self.assertNotEqual(focused, self.practice)
+        self.assertIn("[RESTORE]", self.korvane.output(), "no layout restore ran")
         self.quit()
 
 
