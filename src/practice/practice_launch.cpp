@@ -43,22 +43,25 @@ void PracticeLaunch::_after(Seconds delay, void (PracticeLaunch::*step)())
             // A step that fails ends the launch as far as it got; the user keeps the program.
             logging::console_print(QStringLiteral("[KVA] Opening the practice item failed: %1")
                                        .arg(error_text(error)));
+            emit progress_closed();
             _finish(opened_);
         }
     });
 }
 
+void PracticeLaunch::_show_preparing(const QString& line)
+{
+    emit progress(QStringLiteral("Korvane"),
+                  QString::fromUtf8("Preparing your practice session\u2026\n\n") + line, false);
+}
+
 void PracticeLaunch::start()
 {
-    const QString preparing = QString::fromUtf8("Preparing your practice session\u2026\n\n");
-    emit progress(
-        QStringLiteral("Korvane"),
-        request_.switching
-            ? preparing + QString::fromUtf8("Closing the previous item \u2014 \u2018%1\u2019 "
-                                            "is up next.")
+    _show_preparing(request_.switching
+                        ? QString::fromUtf8("Closing the previous item \u2014 \u2018%1\u2019 is "
+                                            "up next.")
                               .arg(request_.name)
-            : preparing + QString::fromUtf8("Opening \u2018%1\u2019\u2026").arg(request_.name),
-        false);
+                        : QString::fromUtf8("Opening \u2018%1\u2019\u2026").arg(request_.name));
     stage_ = Stage::CleaningUp;
     _after(Seconds{0.0}, &PracticeLaunch::_begin_cleanup);
 }
@@ -116,11 +119,7 @@ void PracticeLaunch::_finish_cleanup()
                                    .arg(result.still_running.join(QStringLiteral(", "))));
         emit apps_still_running(result.still_running);
     }
-    emit progress(QStringLiteral("Korvane"),
-                  QString::fromUtf8("Preparing your practice session\u2026\n\nOpening "
-                                    "\u2018%1\u2019\u2026")
-                      .arg(request_.name),
-                  false);
+    _show_preparing(QString::fromUtf8("Opening \u2018%1\u2019\u2026").arg(request_.name));
     _after(AFTER_CLEANUP, &PracticeLaunch::_begin_opening);
 }
 

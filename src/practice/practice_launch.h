@@ -107,6 +107,8 @@ signals:
 
 private:
     void _after(Seconds delay, void (PracticeLaunch::*step)());
+    // The "Korvane" box: "Preparing your practice session…" and what happens now.
+    void _show_preparing(const QString& line);
     void _begin_cleanup();
     void _poll_cleanup();
     void _finish_cleanup();

@@ -184,13 +184,18 @@ void PracticeSession::_make_current(std::optional<PlaylistItem> entry)
     emit current_entry_changed();
 }
 
+PracticeSession::MetronomeValues PracticeSession::_stored_metronome() const
+{
+    return {bpm_control_value(*current_entry_),
+            subdivision_key(subdivision_control_label(*current_entry_)),
+            time_signature_control_value(*current_entry_)};
+}
+
 void PracticeSession::_fill_run_settings()
 {
     if (current_entry_) {
         minutes_ = duration_control_value(*current_entry_);
-        metronome_->set_values(bpm_control_value(*current_entry_),
-                               subdivision_key(subdivision_control_label(*current_entry_)),
-                               time_signature_control_value(*current_entry_));
+        revert_metronome();
     } else {
         minutes_ = NO_ENTRY_MINUTES;
         metronome_->set_values(NO_ENTRY_BPM, QString(DEFAULT_SUBDIVISION),
@@ -226,10 +231,9 @@ bool PracticeSession::has_unsaved_metronome() const
 {
     if (!current_entry_)
         return false;
-    return metronome_->bpm() != bpm_control_value(*current_entry_) ||
-           metronome_->subdivision() !=
-               subdivision_key(subdivision_control_label(*current_entry_)) ||
-           metronome_->time_signature() != time_signature_control_value(*current_entry_);
+    const MetronomeValues stored = _stored_metronome();
+    return metronome_->bpm() != stored.bpm || metronome_->subdivision() != stored.subdivision ||
+           metronome_->time_signature() != stored.time_signature;
 }
 
 void PracticeSession::set_minutes(int minutes)
@@ -316,23 +320,8 @@ void PracticeSession::revert_metronome()
 {
     if (!current_entry_)
         return;
-    metronome_->set_values(bpm_control_value(*current_entry_),
-                           subdivision_key(subdivision_control_label(*current_entry_)),
-                           time_signature_control_value(*current_entry_));
-}
-
-void PracticeSession::store_timer_mode(qint64 entry_id, TimerMode mode)
-{
-    const std::optional<PlaylistItem> entry = store_.get_playlist_item_by_id(entry_id);
-    if (!entry)
-        return;
-    const QString text = timer_mode_text(mode);
-    if (entry->item_type == u"collection")
-        store_.update_collection_timer_mode(entry->item_id, text);
-    else
-        store_.update_asset_timer_mode(entry->item_id, text);
-    if (const std::optional<PlaylistItem> fresh = store_.get_playlist_item_by_id(entry_id))
-        entry_stored(*fresh);
+    const MetronomeValues stored = _stored_metronome();
+    metronome_->set_values(stored.bpm, stored.subdivision, stored.time_signature);
 }
 
 void PracticeSession::flush_edits()
@@ -342,16 +331,6 @@ void PracticeSession::flush_edits()
 }
 
 // --- The count ----------------------------------------------------------------------------------
-
-void PracticeSession::start_count(bool with_metronome)
-{
-    if (!count_)
-        return;
-    if (!count_->is_running())
-        count_->start();
-    if (with_metronome)
-        metronome_->start();
-}
 
 void PracticeSession::_emit_count_event(CountEvent::Kind kind)
 {
@@ -389,16 +368,21 @@ bool PracticeSession::launch_in_progress() const
            stage == PracticeLaunch::Stage::AwaitingAnswer;
 }
 
+bool PracticeSession::_refused_while_busy()
+{
+    if (!launch_in_progress())
+        return false;
+    emit status(
+        QString::fromUtf8("Still opening \u2018%1\u2019\u2026").arg(launch_->request().name), 3000);
+    return true;
+}
+
 PracticeSession::StartResult PracticeSession::start_practice()
 {
     if (!current_entry_)
         return StartResult::NoEntry;
-    if (launch_in_progress()) {
-        emit status(
-            QString::fromUtf8("Still opening \u2018%1\u2019\u2026").arg(launch_->request().name),
-            3000);
+    if (_refused_while_busy())
         return StartResult::Busy;
-    }
     if (count_ && count_entry_id_ == current_entry_->id) {
         // The duration chosen meanwhile counts from the start; tempo, subdivision and time
         // signature are the metronome's, which the count plays already.
@@ -413,12 +397,8 @@ PracticeSession::StartResult PracticeSession::start_practice()
 
 PracticeSession::StartResult PracticeSession::move_to_entry(qint64 entry_id)
 {
-    if (launch_in_progress()) {
-        emit status(
-            QString::fromUtf8("Still opening \u2018%1\u2019\u2026").arg(launch_->request().name),
-            3000);
+    if (_refused_while_busy())
         return StartResult::Busy;
-    }
     if (!select_entry(entry_id))
         return StartResult::NoEntry;
     return _launch_current();
@@ -542,8 +522,6 @@ void PracticeSession::_on_launch_opened(bool restoring)
 
 void PracticeSession::_on_launch_finished(bool completed)
 {
-    if (launch_ && launch_->stage() == PracticeLaunch::Stage::Done)
-        practice_apps_ = launch_->apps_to_put_away();
     if (completed && autostart_after_restore_ && count_)
         emit autostart_due(prefs::read(*settings_, prefs::TIMER_AUTO_START_WITH_METRONOME));
     autostart_after_restore_ = false;

@@ -135,8 +135,6 @@ public:
     bool save_metronome();
     // Back to what the current entry stores.
     void revert_metronome();
-    // The entry's timer mode, stored on its asset or collection.
-    void store_timer_mode(qint64 entry_id, TimerMode mode);
     // Writes every edit that has not settled yet.
     void flush_edits();
 
@@ -145,8 +143,6 @@ public:
     PracticeTimer* count() const { return count_.get(); }
     std::optional<qint64> count_entry_id() const { return count_entry_id_; }
     QString count_entry_name() const { return count_entry_name_; }
-    // Starts the count, with the metronome when asked.
-    void start_count(bool with_metronome);
 
     // --- The practice run -------------------------------------------------------------------
     // Start Practice, Resume Practice and a double-click: the practised entry's timer comes back
@@ -207,7 +203,16 @@ private:
     void _set_entries(std::vector<PlaylistItem> entries);
     void _select_first();
     void _make_current(std::optional<PlaylistItem> entry);
+    // Tempo, subdivision and time signature as the current entry stores them.
+    struct MetronomeValues {
+        int bpm;
+        QString subdivision;
+        QString time_signature;
+    };
+    MetronomeValues _stored_metronome() const;
     void _fill_run_settings();
+    // A launch still opening files: the request is dropped and the status bar says so.
+    bool _refused_while_busy();
     std::optional<size_t> _row_of(qint64 entry_id) const;
     StartResult _launch_current();
     void _on_launch_opened(bool restoring);

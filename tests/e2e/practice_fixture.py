@@ -139,6 +139,15 @@ def document_path(desktop, entry):
     return desktop.path("library", "practice-run", entry.document)
 
 
+def _add_playlist(db, name):
+    """A new active playlist, last in the list; its id."""
+    (playlist_id,) = db.execute(
+        "INSERT INTO playlists (name, archived, sort_order) VALUES (?, 0, "
+        "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM playlists)) RETURNING id",
+        (name,)).fetchone()
+    return playlist_id
+
+
 def make_practice_library(desktop):
     """The demo library (the schema and defaults the program writes) with the playlist
     "Practice Run" of ENTRIES, their documents beside the database and a saved layout for each
@@ -146,10 +155,7 @@ def make_practice_library(desktop):
     library = make_demo_library(desktop)
     os.makedirs(os.path.dirname(document_path(desktop, ENTRIES[0])))
     with sqlite3.connect(library) as db:
-        (playlist_id,) = db.execute(
-            "INSERT INTO playlists (name, archived, sort_order) VALUES (?, 0, "
-            "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM playlists)) RETURNING id",
-            (PLAYLIST,)).fetchone()
+        playlist_id = _add_playlist(db, PLAYLIST)
         for position, entry in enumerate(ENTRIES):
             document = document_path(desktop, entry)
             with open(document, "w") as content:
@@ -272,10 +278,7 @@ def make_pdf_library(desktop):
     library = make_demo_library(desktop)
     os.makedirs(os.path.dirname(pdf_path(desktop, PDF_ENTRIES[0])))
     with sqlite3.connect(library) as db:
-        (playlist_id,) = db.execute(
-            "INSERT INTO playlists (name, archived, sort_order) VALUES (?, 0, "
-            "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM playlists)) RETURNING id",
-            (PDF_PLAYLIST,)).fetchone()
+        playlist_id = _add_playlist(db, PDF_PLAYLIST)
         for position, entry in enumerate(PDF_ENTRIES):
             document = pdf_path(desktop, entry)
             with open(document, "wb") as content:

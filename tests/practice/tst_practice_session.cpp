@@ -340,7 +340,8 @@ void TestPracticeSession::one_metronome_for_every_window()
 {
     SessionRig rig;
     rig.practise(0);
-    rig.session->start_count(true);
+    rig.session->count()->start();
+    rig.session->metronome().start();
     PracticeMetronome& metronome = rig.session->metronome();
     QVERIFY(metronome.is_running());
     QCOMPARE(metronome.engine().bpm(), 72);
@@ -452,7 +453,7 @@ void TestPracticeSession::count_events()
     rig.practise(0);
     QSignalSpy events(rig.session.get(), &PracticeSession::count_event);
     PracticeTimer* count = rig.session->count();
-    rig.session->start_count(false);
+    rig.session->count()->start();
     rig.run(20);
     count->pause();
     rig.session->metronome().set_bpm(90);
