@@ -1,17 +1,22 @@
 #pragma once
 
 #include "core/database/window_records.h"
+#include "platform/port/system_port.h"
+#include "platform/port/window_port.h"
 
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+class QSocketNotifier;
+
+#include <memory>
 #include <optional>
 #include <vector>
 
-// The narrow view of a desktop that the window-management logic works through: its windows, its
-// processes and the few requests the logic makes of them. Each platform implements it once (X11
-// with xcb); tests implement it with a simulated desktop.
+// The desktop that the window-management logic works through: its windows, its processes and
+// the few requests the logic makes of them, over the platform's ports (X11, Win32; simulated ones
+// in the tests).
 namespace korvane {
 
 // A platform's window id (an X11 window, a Win32 handle); kept in memory only, never stored.
@@ -47,41 +52,50 @@ struct DesktopSession {
     QString session; // empty when unknown
 };
 
+// The desktop as the window-management logic sees it: the platform's window and system ports,
+// read into the stored records and filtered by the rules that hold on every platform. This is
+// the only place where the ports' plain types meet the program's own.
 class WindowSystem {
 public:
-    virtual ~WindowSystem() = default;
+    // The ports are the caller's and outlive this. When the window port has an event descriptor,
+    // its events are processed on this thread as they come.
+    WindowSystem(platform::WindowPort& windows, platform::SystemPort& system);
+    ~WindowSystem();
 
-    // The visible, titled top-level windows of other programs (never this program's own), in the
-    // platform's enumeration order. A read that fails degrades the field, never drops the window.
-    virtual std::vector<LiveWindow> visible_windows() = 0;
-    // The one window again, or none when it is gone.
-    virtual std::optional<LiveWindow> window(WindowHandle handle) = 0;
+    // The visible, titled top-level windows of other programs that belong to no other window, in
+    // the platform's enumeration order. A read that fails degrades the field, never drops the
+    // window.
+    std::vector<LiveWindow> visible_windows();
+    // The one window again, or none when it is gone or no longer listed.
+    std::optional<LiveWindow> window(WindowHandle handle);
 
     // The processes of the user that the program may see, in the platform's listing order,
     // whatever desktop they run on.
-    virtual std::vector<ProcessEntry> processes() = 0;
-    virtual DesktopSession desktop_session() = 0;
-    virtual bool process_exists(qint64 pid) = 0;
+    std::vector<ProcessEntry> processes();
+    DesktopSession desktop_session();
+    bool process_exists(qint64 pid);
     // False when the process is gone or may not be ended.
-    virtual bool terminate_process(qint64 pid) = 0;
+    bool terminate_process(qint64 pid);
 
-    // Asks the window's program politely to close the window; false when the window offers no
-    // polite close (it is then left alone) or the request failed.
-    virtual bool request_close(WindowHandle handle) = 0;
-    virtual bool minimize(WindowHandle handle) = 0;
-    // Starts putting the window's outer frame at `frame` with `state` and returns at once, never
-    // waiting for the platform: it un-maximises before the move and applies the state after it
-    // (a minimised target is moved first, so that it comes back there when shown). Steps that
-    // need the platform to have acted continue as it reports back. Placing again to the same
-    // target while that is under way changes nothing. False when the window is gone. Whether the
-    // window got there is read from the window afterwards.
-    virtual bool place(WindowHandle handle, const QRect& frame, WindowState state) = 0;
-    // How many placements are still being carried out; one the platform does not complete within
-    // its own time limit is given up and no longer counts.
-    virtual int placements_under_way() = 0;
+    // See platform::WindowPort.
+    bool request_close(WindowHandle handle);
+    bool minimize(WindowHandle handle);
+    bool place(WindowHandle handle, const QRect& frame, WindowState state);
+    int placements_under_way();
 
-    // Minimises every window of other programs that can be minimised.
-    virtual void minimize_all() = 0;
+    // Minimises every listed window of other programs that is not minimised yet, leaving the
+    // desktop's own shell windows (the task bar and its kind) alone.
+    void minimize_all();
+
+private:
+    LiveWindow to_live(const platform::TopLevelWindow& window,
+                       const std::optional<platform::ProcessInfo>& process) const;
+    bool listed(const platform::TopLevelWindow& window) const;
+
+    platform::WindowPort& windows_;
+    platform::SystemPort& system_;
+    platform::ProcessId own_pid_;
+    std::unique_ptr<QSocketNotifier> events_;
 };
 
 } // namespace korvane
