@@ -164,6 +164,11 @@ void DesktopWindowManager::set_collection_paths(CollectionPaths collection_paths
     collection_paths_ = std::move(collection_paths);
 }
 
+void DesktopWindowManager::minimize_other_windows()
+{
+    windows_.minimize_all();
+}
+
 std::set<QString> DesktopWindowManager::name_targets(const QString& app_name) const
 {
     std::set<QString> targets;

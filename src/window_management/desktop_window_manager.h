@@ -27,6 +27,9 @@ public:
 
     void set_collection_paths(CollectionPaths collection_paths);
 
+    // Minimises every window of the other programs (start-up's "minimise on launch").
+    void minimize_other_windows();
+
     CleanupResult cleanup_previous_item(const QStringList& app_names, Seconds timeout) override;
     CleanupResult cleanup_launched(const LaunchedApps& apps, Seconds timeout) override;
     CleanupRequest request_cleanup(const QStringList& app_names) override;

@@ -6,9 +6,7 @@
 #include "core/utils/xdg_applications.h"
 #include "window_management/window_manager_factory.h"
 
-#ifdef KORVANE_WITH_X11
-#include "window_management/linux_window_manager.h"
-#endif
+#include "window_management/desktop_window_manager.h"
 
 #include <QFileInfo>
 
@@ -24,8 +22,7 @@ constexpr std::chrono::milliseconds XDG_SETTINGS_TIME_LIMIT{2000};
 
 bool minimize_all_windows(WindowManager& manager)
 {
-#ifdef KORVANE_WITH_X11
-    auto* desktop = dynamic_cast<LinuxWindowManager*>(&manager);
+    auto* desktop = dynamic_cast<DesktopWindowManager*>(&manager);
     if (desktop == nullptr)
         return false;
     try {
@@ -36,10 +33,6 @@ bool minimize_all_windows(WindowManager& manager)
             QStringLiteral("Failed to minimize windows: %1").arg(QString::fromUtf8(error.what())));
         return false;
     }
-#else
-    Q_UNUSED(manager);
-    return false;
-#endif
 }
 
 bool minimize_all_windows()

@@ -4,15 +4,21 @@
 #include "core/utils/system_adapter.h"
 #include "window_management/unsupported_window_manager.h"
 
-#ifdef KORVANE_WITH_X11
-#include "window_management/linux_window_manager.h"
+#include "window_management/platform_window_manager.h"
+
+#if defined(KORVANE_WITH_X11)
+#include "platform/x11/linux_system.h"
+#include "platform/x11/x11_window_port.h"
+#elif defined(KORVANE_WITH_WIN32)
+#include "platform/win32/win32_system.h"
+#include "platform/win32/win32_window_port.h"
 #endif
 
 namespace korvane {
 
 namespace {
 
-#ifdef KORVANE_WITH_X11
+#if defined(KORVANE_WITH_X11)
 // The X11 session's manager (XWayland counts); none, with a console line, where windows cannot
 // be reached: a pure Wayland session gives no program access to the others' windows.
 std::unique_ptr<WindowManager> make_x11_manager(WindowManagerContext context)
@@ -28,7 +34,8 @@ std::unique_ptr<WindowManager> make_x11_manager(WindowManagerContext context)
                 "controlled"));
         return nullptr;
     }
-    auto windows = X11WindowSystem::connect(display.toLocal8Bit().constData());
+    const QByteArray display_name = display.toLocal8Bit();
+    auto windows = platform::X11WindowPort::connect(display_name.constData());
     if (!windows) {
         logging::console_print(
             QStringLiteral("[KVA] Cannot reach the X display %1: the windows of other "
@@ -36,7 +43,9 @@ std::unique_ptr<WindowManager> make_x11_manager(WindowManagerContext context)
                 .arg(display));
         return nullptr;
     }
-    return std::make_unique<LinuxWindowManager>(context, std::move(windows));
+    return std::make_unique<PlatformWindowManager>(
+        context, std::move(windows),
+        std::make_unique<platform::LinuxSystem>(display_name.toStdString()));
 }
 #endif
 
@@ -44,11 +53,16 @@ std::unique_ptr<WindowManager> make_x11_manager(WindowManagerContext context)
 
 std::unique_ptr<WindowManager> make_window_manager(WindowManagerContext context)
 {
-#ifdef KORVANE_WITH_X11
+#if defined(KORVANE_WITH_X11)
     if (context.system.platform() == Platform::Other) {
         if (auto manager = make_x11_manager(context))
             return manager;
     }
+#elif defined(KORVANE_WITH_WIN32)
+    if (context.system.platform() == Platform::Windows)
+        return std::make_unique<PlatformWindowManager>(
+            context, std::make_unique<platform::Win32WindowPort>(),
+            std::make_unique<platform::Win32System>());
 #endif
     // Callers take their fallbacks.
     return std::make_unique<UnsupportedWindowManager>(context);

@@ -135,8 +135,8 @@ std::vector<LiveWindow> WindowSystem::visible_windows()
         auto process = processes.find(window.pid);
         if (process == processes.end())
             process = processes
-                          .emplace(window.pid, window.pid == 0 ? std::nullopt
-                                                               : system_.process(window.pid))
+                          .emplace(window.pid,
+                                   window.pid == 0 ? std::nullopt : system_.process(window.pid))
                           .first;
         found.push_back(to_live(window, process->second));
     }
@@ -187,10 +187,10 @@ bool WindowSystem::minimize(WindowHandle handle)
 
 bool WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState state)
 {
-    return windows_.place(handle,
-                          {frame.left(), frame.top(), frame.left() + frame.width(),
-                           frame.top() + frame.height()},
-                          port_state(state));
+    return windows_.place(
+        handle,
+        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
+        port_state(state));
 }
 
 int WindowSystem::placements_under_way()
@@ -201,9 +201,9 @@ int WindowSystem::placements_under_way()
 void WindowSystem::minimize_all()
 {
     for (const platform::TopLevelWindow& window : windows_.top_level_windows()) {
-        const bool shell = std::any_of(std::begin(SHELL_WINDOW_CLASSES),
-                                       std::end(SHELL_WINDOW_CLASSES),
-                                       [&](const char* name) { return window.class_name == name; });
+        const bool shell =
+            std::any_of(std::begin(SHELL_WINDOW_CLASSES), std::end(SHELL_WINDOW_CLASSES),
+                        [&](const char* name) { return window.class_name == name; });
         if (listed(window) && !shell && window.show_state != platform::ShowState::Minimized)
             windows_.minimize(window.id);
     }
