@@ -18,6 +18,42 @@ namespace {
 
 constexpr std::chrono::milliseconds XDG_SETTINGS_TIME_LIMIT{2000};
 
+// The user's choice of program for http links, and the executable behind each browser's
+// programmatic identifier, tried in this order.
+constexpr char WINDOWS_HTTP_CHOICE_KEY[] =
+    "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+constexpr std::pair<const char*, const char*> WINDOWS_BROWSER_PROG_IDS[] = {
+    {"chromehtml", "chrome.exe"},  {"chromiumhtml", "chromium.exe"}, {"msedgehtm", "msedge.exe"},
+    {"firefoxurl", "firefox.exe"}, {"bravehtml", "brave.exe"},       {"operastable", "opera.exe"},
+    {"vivaldi", "vivaldi.exe"},    {"ie.http", "iexplore.exe"},
+};
+// Without a recorded choice, the first of these that runs is taken for the browser.
+constexpr const char* WINDOWS_COMMON_BROWSERS[] = {"msedge.exe", "chrome.exe", "firefox.exe"};
+
+std::optional<QString> windows_default_browser(SystemAdapter& system)
+{
+    const QString prog_id =
+        system
+            .read_registry_string(RegistryRoot::CurrentUser, QLatin1String(WINDOWS_HTTP_CHOICE_KEY),
+                                  QStringLiteral("ProgId"))
+            .value_or(QString())
+            .toLower();
+    for (const auto& [prefix, executable] : WINDOWS_BROWSER_PROG_IDS) {
+        if (!prog_id.isEmpty() && prog_id.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(executable);
+    }
+    try {
+        const QStringList running = get_manager().get_running_apps();
+        for (const char* browser : WINDOWS_COMMON_BROWSERS) {
+            if (running.contains(QLatin1String(browser), Qt::CaseInsensitive))
+                return QString::fromLatin1(browser);
+        }
+    } catch (const NotImplementedError&) {
+        // No process list on this system: no guess either.
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool minimize_all_windows(WindowManager& manager)
@@ -43,6 +79,8 @@ bool minimize_all_windows()
 std::optional<QString> get_default_browser()
 {
     SystemAdapter& system = system_adapter();
+    if (system.platform() == Platform::Windows)
+        return windows_default_browser(system);
     if (system.platform() != Platform::Other)
         return std::nullopt;
     try {

@@ -19,9 +19,10 @@ bool minimize_all_windows(WindowManager& manager);
 // The same on the process's window manager.
 bool minimize_all_windows();
 
-// The default web browser as its process is named (Linux: the program of the desktop entry
-// that xdg-settings names, "firefox-esr"), so that it compares with running process names;
-// none where it cannot be told or off Linux and the like.
+// The default web browser as its process is named, so that it compares with running process
+// names: on Linux the program of the desktop entry that xdg-settings names ("firefox-esr"), on
+// Windows the executable of the user's choice for http links ("chrome.exe") or else a common
+// browser that runs. None where it cannot be told, and on macOS.
 std::optional<QString> get_default_browser();
 
 } // namespace korvane

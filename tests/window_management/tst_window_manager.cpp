@@ -67,17 +67,27 @@ void TestWindowManager::default_browser_data()
     QTest::addColumn<Platform>("platform");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("prog_id");
     QTest::addColumn<std::optional<QString>>("browser");
 
     // The program of the entry, as its process is named, not the entry's id or name.
     QTest::newRow("entry's program") << Platform::Other << 0 << "org.example.Browser.desktop\n"
-                                     << std::optional<QString>("example-browser");
-    QTest::newRow("no default") << Platform::Other << 1 << "" << std::optional<QString>();
+                                     << "" << std::optional<QString>("example-browser");
+    QTest::newRow("no default") << Platform::Other << 1 << ""
+                                << "" << std::optional<QString>();
     QTest::newRow("entry not installed") << Platform::Other << 0 << "gone.desktop\n"
-                                         << std::optional<QString>();
-    QTest::newRow("not asked off Linux")
-        << Platform::Windows << 0 << "org.example.Browser.desktop\n"
-        << std::optional<QString>();
+                                         << "" << std::optional<QString>();
+    // Windows: the executable behind the user's choice for http links, whatever xdg-settings
+    // would say.
+    QTest::newRow("Windows choice") << Platform::Windows << 0 << "org.example.Browser.desktop\n"
+                                    << "ChromeHTML" << std::optional<QString>("chrome.exe");
+    QTest::newRow("Windows choice by prefix")
+        << Platform::Windows << 1 << ""
+        << "FirefoxURL-308046B0AF4A39CB" << std::optional<QString>("firefox.exe");
+    QTest::newRow("Edge") << Platform::Windows << 1 << ""
+                          << "MSEdgeHTM" << std::optional<QString>("msedge.exe");
+    QTest::newRow("not asked on macOS") << Platform::MacOS << 0 << "org.example.Browser.desktop\n"
+                                        << "ChromeHTML" << std::optional<QString>();
 }
 
 void TestWindowManager::default_browser()
@@ -85,6 +95,7 @@ void TestWindowManager::default_browser()
     QFETCH(Platform, platform);
     QFETCH(int, exit_code);
     QFETCH(QString, answer);
+    QFETCH(QString, prog_id);
     QFETCH(std::optional<QString>, browser);
     QTemporaryDir data;
     QVERIFY(QDir(data.path()).mkpath("applications"));
@@ -100,6 +111,12 @@ void TestWindowManager::default_browser()
                    ? test::SimulatedSystem::exited(exit_code, answer)
                    : test::SimulatedSystem::exited(2);
     });
+
+    if (!prog_id.isEmpty())
+        system.set_registry(RegistryRoot::CurrentUser,
+                            "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\"
+                            "http\\UserChoice",
+                            "ProgId", prog_id);
 
     QCOMPARE(get_default_browser(), browser);
 }

@@ -6,7 +6,7 @@ namespace korvane {
 
 // The system calls that Qt offers on every desktop platform: files, directories, the
 // environment, the executable search path, child processes and the default web browser. The
-// Windows adapter adds the registry and the shell on top of it.
+// port adapter adds a platform's registry and shell on top of it.
 class QtSystemAdapter : public SystemAdapter {
 public:
     QtSystemAdapter(Platform platform, UrlOpener open_url)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/port/system_port.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,7 +19,7 @@ namespace korvane {
 
 enum class Platform { MacOS, Windows, Other };
 
-enum class RegistryRoot { CurrentUser, ClassesRoot };
+using platform::RegistryRoot;
 
 // The entries of one directory, in the order the file system lists them.
 struct DirectoryEntries {
