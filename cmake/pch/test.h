@@ -1,0 +1,4 @@
+// The precompiled headers of the Qt Test executables without widgets.
+#include "core.h"
+
+#include <QtTest>

@@ -1,0 +1,4 @@
+// The precompiled headers of the Qt Test executables with widgets.
+#include "widgets.h"
+
+#include <QtTest>
