@@ -5,9 +5,9 @@
 
 #include <string>
 
-// The system services of Linux and the like: the user's processes from /proc, the desktop this
-// program shows its windows on. There is no registry and no environment syntax of the shell's
-// to expand, and files are opened through the desktop's own means above this layer.
+// The system services of Linux and the like: the user's processes from /proc and the desktop
+// this program shows its windows on. There is no registry and no %NAME% syntax here, and files
+// are opened above this layer, through the desktop's default applications (xdg-open).
 namespace korvane::platform {
 
 class LinuxSystem final : public SystemPort {
