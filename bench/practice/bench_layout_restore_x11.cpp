@@ -12,12 +12,14 @@
 // Xvfb or openbox cannot be started.
 
 #include "bench_main.h"
+#include "platform/x11/linux_system.h"
+#include "platform/x11/x11_window_port.h"
 #include "practice/layout_restore.h"
 #include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/x_desktop.h"
 #include "window_management/app_identity_memory.h"
-#include "window_management/linux_window_manager.h"
+#include "window_management/platform_window_manager.h"
 
 #include <xcb/xcb.h>
 
@@ -226,12 +228,13 @@ struct Desktop {
             QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
         }
         system.set_environment(QStringLiteral("DISPLAY"), QString::fromLatin1(x.display()));
-        auto windows = X11WindowSystem::connect(x.display().constData());
+        auto windows = platform::X11WindowPort::connect(x.display().constData());
         if (!windows) {
             problem = QStringLiteral("no connection to %1").arg(QString::fromLatin1(x.display()));
             return;
         }
-        manager.emplace(WindowManagerContext{system, clock, waiter}, std::move(windows));
+        manager.emplace(WindowManagerContext{system, clock, waiter}, std::move(windows),
+                        std::make_unique<platform::LinuxSystem>(x.display().toStdString()));
         map_log = programs.filePath(QStringLiteral("mapped.log"));
         qputenv("KORVANE_TEST_CLIENT_MAP_LOG", map_log.toLocal8Bit());
     }
@@ -241,7 +244,7 @@ struct Desktop {
     test::SimulatedSystem system{Platform::Other};
     SteadyClock clock;
     EventLoopWaiter waiter;
-    std::optional<LinuxWindowManager> manager;
+    std::optional<PlatformWindowManager> manager;
     test::RememberedIdentities identities;
     QString map_log;
     QString problem;

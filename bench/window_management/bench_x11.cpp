@@ -5,10 +5,12 @@
 // within the tolerance. Skips with a message where Xvfb or openbox cannot be started.
 
 #include "bench_main.h"
+#include "platform/x11/linux_system.h"
+#include "platform/x11/x11_window_port.h"
 #include "support/remembered_identities.h"
 #include "support/simulated_system.h"
 #include "support/x_desktop.h"
-#include "window_management/linux_window_manager.h"
+#include "window_management/platform_window_manager.h"
 
 #include <xcb/xcb.h>
 
@@ -63,12 +65,13 @@ struct Desktop {
             return;
         }
         system.set_environment(QStringLiteral("DISPLAY"), QString::fromLatin1(x.display()));
-        windows = X11WindowSystem::connect(x.display().constData());
+        auto windows = platform::X11WindowPort::connect(x.display().constData());
         if (!windows) {
             problem = QStringLiteral("no connection to %1").arg(QString::fromLatin1(x.display()));
             return;
         }
-        manager.emplace(WindowManagerContext{system, clock, waiter}, std::move(windows));
+        manager.emplace(WindowManagerContext{system, clock, waiter}, std::move(windows),
+                        std::make_unique<platform::LinuxSystem>(x.display().toStdString()));
         if (!QTest::qWaitFor(
                 [&] {
                     return manager->capture_snapshot({}).size() == PROGRAMS * WINDOWS_PER_PROGRAM;
@@ -106,8 +109,7 @@ struct Desktop {
     test::SimulatedSystem system{Platform::Other};
     SteadyClock clock;
     EventLoopWaiter waiter;
-    std::unique_ptr<X11WindowSystem> windows;
-    std::optional<LinuxWindowManager> manager;
+    std::optional<PlatformWindowManager> manager;
     std::vector<WindowRecord> snapshot;
     QString problem;
     xcb_connection_t* poker = nullptr;

@@ -115,7 +115,8 @@ LiveWindow WindowSystem::to_live(const platform::TopLevelWindow& window,
     record.current_rect = edges(window.current_rect.value_or(normal));
     MonitorInfo monitor;
     if (window.monitor) {
-        monitor.device_name = from_utf8(window.monitor->device_name);
+        if (!window.monitor->device_name.empty())
+            monitor.device_name = from_utf8(window.monitor->device_name);
         monitor.monitor_rect = edges(window.monitor->monitor);
         monitor.work_rect = edges(window.monitor->work);
     }

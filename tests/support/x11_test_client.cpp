@@ -2,14 +2,16 @@
 //
 //   x11_test_client --title TEXT [--close-mode closes|asks|refuses] [--no-pid]
 //                   [--class NAME] [--geometry X,Y,W,H] [--keep-size]
+//                   [--type NORMAL|DIALOG|UTILITY|...] [--transient-for WINDOW]
 //   x11_test_client --document PATH [--startup-delay-ms N] [other options]
 //
 // "closes" ends on the first WM_DELETE_WINDOW, "asks" keeps its window on the first and ends on
 // the second (a program asking whether to save), "refuses" does not offer WM_DELETE_WINDOW at
 // all. --no-pid leaves out _NET_WM_PID, as many older programs do. --keep-size resizes the
-// window back whenever it is given another size, as a program that insists on its size does. Once
-// its window is mapped it prints the window's id on a line of its own; it ends when the server goes
-// away.
+// window back whenever it is given another size, as a program that insists on its size does.
+// --type sets _NET_WM_WINDOW_TYPE_<TYPE>; --transient-for makes the window a transient of another
+// (a dialog of that window's program). Once its window is mapped it prints the window's id on a
+// line of its own; it ends when the server goes away.
 //
 // With --document it stands in for a document application started by a desktop entry: its
 // window is titled with the document's file name, and it can take --startup-delay-ms before it
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
     std::string class_name = "KorvaneTestClient";
     bool with_pid = true;
     bool keep_size = false;
+    std::string window_type;
+    xcb_window_t transient_for = XCB_WINDOW_NONE;
     long startup_delay_ms = 0;
     int x = 100, y = 100, width = 320, height = 200;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +99,10 @@ int main(int argc, char** argv)
             with_pid = false;
         else if (option == "--keep-size")
             keep_size = true;
+        else if (option == "--type" && has_value)
+            window_type = argv[++i];
+        else if (option == "--transient-for" && has_value)
+            transient_for = xcb_window_t(std::strtoul(argv[++i], nullptr, 10));
         else {
             std::fprintf(stderr, "x11_test_client: unknown option %s\n", option.c_str());
             return 2;
@@ -143,6 +151,14 @@ int main(int argc, char** argv)
         set_property(connection, window, intern(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
                      &pid, 1);
     }
+    if (!window_type.empty()) {
+        const xcb_atom_t type = intern(connection, ("_NET_WM_WINDOW_TYPE_" + window_type).c_str());
+        set_property(connection, window, intern(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                     32, &type, 1);
+    }
+    if (transient_for != XCB_WINDOW_NONE)
+        set_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                     &transient_for, 1);
     // Program-specified position and size, so that the window manager keeps them.
     uint32_t hints[18] = {};
     hints[0] = (1u << 2) | (1u << 3); // PPosition | PSize

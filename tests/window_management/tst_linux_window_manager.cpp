@@ -1,6 +1,6 @@
-// The Linux window manager on a real X desktop (Xvfb and openbox): layouts captured and put
-// back, applications closed politely and left alone when they offer no polite close, and the
-// factory's choice of manager.
+// The window manager of Linux and the like on a real X desktop (Xvfb and openbox): layouts
+// captured and put back, applications closed politely and left alone when they offer no polite
+// close, and the factory's choice of manager.
 
 #include "core/errors.h"
 #include "core/utils/open_item.h"
@@ -10,7 +10,7 @@
 #include "support/simulated_system.h"
 #include "support/test_environment.h"
 #include "support/x_desktop.h"
-#include "window_management/linux_window_manager.h"
+#include "window_management/platform_window_manager.h"
 #include "window_management/window_helpers.h"
 #include "window_management/window_manager_factory.h"
 
@@ -67,7 +67,8 @@ private slots:
     void cleanupTestCase();
 
     void the_factory_makes_the_x11_manager_where_a_display_answers();
-    void a_pure_wayland_session_keeps_the_fallbacks();
+    void windows_out_of_reach_keep_the_fallbacks_data();
+    void windows_out_of_reach_keep_the_fallbacks();
     void capture_then_restore_after_being_moved_away();
     void cleanup_closes_politely_and_leaves_refusing_programs_alone();
     void minimize_all_windows_minimises_the_other_programs();
@@ -80,7 +81,7 @@ private:
     QString client_named(const QString& name);
     // The wmctrl tool on the desktop, run to its end.
     void wmctrl(const QStringList& arguments);
-    WindowRecord live_record(LinuxWindowManager& manager, const QString& app, const QString& title);
+    WindowRecord live_record(WindowManager& manager, const QString& app, const QString& title);
 
     std::unique_ptr<test::XDesktop> desktop_;
     QTemporaryDir programs_;
@@ -126,7 +127,7 @@ void TestLinuxWindowManager::wmctrl(const QStringList& arguments)
     QCOMPARE(tool.exitCode(), 0);
 }
 
-WindowRecord TestLinuxWindowManager::live_record(LinuxWindowManager& manager, const QString& app,
+WindowRecord TestLinuxWindowManager::live_record(WindowManager& manager, const QString& app,
                                                  const QString& title)
 {
     for (const WindowRecord& record : manager.capture_snapshot({app})) {
@@ -138,26 +139,43 @@ WindowRecord TestLinuxWindowManager::live_record(LinuxWindowManager& manager, co
 
 void TestLinuxWindowManager::the_factory_makes_the_x11_manager_where_a_display_answers()
 {
-    QVERIFY(dynamic_cast<LinuxWindowManager*>(manager_.get()));
+    QVERIFY(dynamic_cast<PlatformWindowManager*>(manager_.get()));
     QVERIFY(manager_->check_accessibility_permissions());
 }
 
-void TestLinuxWindowManager::a_pure_wayland_session_keeps_the_fallbacks()
+void TestLinuxWindowManager::windows_out_of_reach_keep_the_fallbacks_data()
 {
-    test::SimulatedSystem wayland(Platform::Other);
-    wayland.set_environment("WAYLAND_DISPLAY", "wayland-0");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("pure Wayland") << "WAYLAND_DISPLAY"
+                                  << "wayland-0"
+                                  << "Wayland";
+    QTest::newRow("no X server") << "DISPLAY"
+                                 << ":9999"
+                                 << "Cannot reach the X display :9999";
+}
+
+void TestLinuxWindowManager::windows_out_of_reach_keep_the_fallbacks()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, told);
+    test::SimulatedSystem session(Platform::Other);
+    session.set_environment(variable, value);
     test::LogCapture log;
-    const auto manager = make_window_manager({wayland, clock_, waiter_});
+    const auto manager = make_window_manager({session, clock_, waiter_});
     QVERIFY_THROWS_EXCEPTION(NotImplementedError,
                              manager->cleanup_previous_item({"vlc"}, CLEANUP_TIMEOUT));
     QCOMPARE(log.messages("print").size(), 1);
-    QVERIFY(log.messages("print").front().contains("Wayland"));
+    QVERIFY(log.messages("print").front().contains(told));
     QVERIFY(!minimize_all_windows(*manager));
 }
 
 void TestLinuxWindowManager::capture_then_restore_after_being_moved_away()
 {
-    auto& manager = dynamic_cast<LinuxWindowManager&>(*manager_);
+    WindowManager& manager = *manager_;
     const QString app = QStringLiteral("layout-player");
     QProcess* first = nullptr;
     QProcess* second = nullptr;

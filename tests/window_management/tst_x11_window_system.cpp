@@ -1,17 +1,21 @@
-// The X11 window system against a real X server and window manager (Xvfb and openbox) with
-// real clients: the test client, whose answers to close requests a test chooses, and xlogo,
-// which sets no _NET_WM_PID.
+// The X11 ports against a real X server and window manager (Xvfb and openbox) with real
+// clients: the test client, whose answers to close requests a test chooses, and xlogo, which sets
+// no _NET_WM_PID. What the program sees is read through the window system over the ports; what
+// only the adapter knows (its raw flags, its time limit, the processes' endings) from the ports.
 
+#include "platform/x11/linux_system.h"
+#include "platform/x11/x11_window_port.h"
 #include "support/test_environment.h"
 #include "support/x_desktop.h"
 #include "window_management/window_manager.h"
-#include "window_management/x11/x11_window_system.h"
+#include "window_management/window_system.h"
 
 #include <xcb/xcb.h>
 
 #include <QProcess>
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sys/wait.h>
@@ -25,6 +29,11 @@ constexpr int WAIT_MS = 30000;
 
 using test::drift;
 using test::from_edges;
+
+QString text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 // The window's outer frame, read here without the adapter: the client's area in root
 // coordinates grown by the frame extents the window manager publishes.
@@ -66,11 +75,14 @@ private slots:
 
     void lists_other_programs_windows_with_pid_class_and_title();
     void never_lists_this_programs_own_windows();
+    void windows_that_belong_to_others_are_reported_but_not_listed_data();
+    void windows_that_belong_to_others_are_reported_but_not_listed();
     void the_listing_follows_changes_made_by_others_data();
     void the_listing_follows_changes_made_by_others();
     void place_data();
     void place();
     void place_keeps_a_terminal_to_its_character_cells();
+    void placements_go_on_as_the_event_loop_runs();
     void a_placement_never_carried_out_is_given_up();
     void place_fails_for_a_window_that_is_gone();
     void close_requests_data();
@@ -84,7 +96,11 @@ private:
     bool settled();
 
     std::unique_ptr<test::XDesktop> desktop_;
-    std::unique_ptr<X11WindowSystem> windows_;
+    // Added to the steady clock that the window port reads: time a test lets pass at once.
+    std::chrono::milliseconds skipped_{0};
+    std::unique_ptr<platform::X11WindowPort> port_;
+    std::unique_ptr<platform::LinuxSystem> system_;
+    std::unique_ptr<WindowSystem> windows_;
 };
 
 void TestX11WindowSystem::initTestCase()
@@ -94,13 +110,19 @@ void TestX11WindowSystem::initTestCase()
         QSKIP(qPrintable(QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", ")))));
     desktop_ = std::make_unique<test::XDesktop>();
     desktop_->start();
-    windows_ = X11WindowSystem::connect(desktop_->display().constData());
-    QVERIFY(windows_);
+    port_ = platform::X11WindowPort::connect(desktop_->display().constData(), [this] {
+        return std::chrono::steady_clock::now() + skipped_;
+    });
+    QVERIFY(port_);
+    system_ = std::make_unique<platform::LinuxSystem>(desktop_->display().toStdString());
+    windows_ = std::make_unique<WindowSystem>(*port_, *system_);
 }
 
 void TestX11WindowSystem::cleanupTestCase()
 {
     windows_.reset();
+    system_.reset();
+    port_.reset();
     desktop_.reset();
 }
 
@@ -164,6 +186,12 @@ void TestX11WindowSystem::lists_other_programs_windows_with_pid_class_and_title(
     const EdgeRect screen{0, 0, test::XDesktop::WIDTH, test::XDesktop::HEIGHT};
     QCOMPARE(one->record.monitor->monitor_rect, screen);
 
+    // The port reports the title as the window has it; the window system trims it.
+    const auto reported = port_->window(first);
+    QVERIFY(reported);
+    QCOMPARE(text(reported->title), QStringLiteral("  Étude in A  "));
+    QVERIFY(reported->visible && !reported->owned && !reported->own);
+
     const auto two = listed(second);
     QVERIFY(two);
     QCOMPARE(two->pid, without_pid->processId());
@@ -197,7 +225,54 @@ void TestX11WindowSystem::never_lists_this_programs_own_windows()
         QVERIFY(live.pid != ::getpid());
     }
     QVERIFY(!windows_->window(own));
+    const auto reported = port_->window(own);
+    QVERIFY(reported);
+    QVERIFY(reported->own);
+    QCOMPARE(reported->pid, platform::ProcessId(::getpid()));
     xcb_disconnect(c);
+}
+
+void TestX11WindowSystem::windows_that_belong_to_others_are_reported_but_not_listed_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("owned");
+
+    QTest::newRow("normal") << QStringList{"--type", "NORMAL"} << false;
+    QTest::newRow("dialog") << QStringList{"--type", "DIALOG"} << false;
+    QTest::newRow("utility palette") << QStringList{"--type", "UTILITY"} << true;
+    // The placeholder stands for the main window's id.
+    QTest::newRow("transient") << QStringList{"--transient-for", "main"} << true;
+}
+
+void TestX11WindowSystem::windows_that_belong_to_others_are_reported_but_not_listed()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, owned);
+    QProcess* main_client = nullptr;
+    QProcess* other_client = nullptr;
+    const quint32 main = desktop_->start_test_client({"--title", "Main"}, &main_client);
+    options.replaceInStrings(QStringLiteral("main"), QString::number(main));
+    const quint32 other =
+        desktop_->start_test_client(QStringList{"--title", "Other"} + options, &other_client);
+
+    // The client list holds both once the window manager manages the later one.
+    std::optional<platform::TopLevelWindow> reported;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (platform::TopLevelWindow& window : port_->top_level_windows()) {
+                if (window.id == other)
+                    reported = std::move(window);
+            }
+            return reported.has_value();
+        },
+        WAIT_MS));
+    QVERIFY(reported->visible);
+    QCOMPARE(reported->owned, owned);
+    QVERIFY(!reported->own);
+    QCOMPARE(listed(other).has_value(), !owned);
+    QVERIFY(listed(main));
+    test::XDesktop::end(*other_client);
+    test::XDesktop::end(*main_client);
 }
 
 enum class Change { Title, Move, Minimize, Close };
@@ -384,6 +459,34 @@ void TestX11WindowSystem::place_keeps_a_terminal_to_its_character_cells()
     test::XDesktop::end(xterm);
 }
 
+void TestX11WindowSystem::placements_go_on_as_the_event_loop_runs()
+{
+    // Nobody lists or counts anything after asking: the window system reads the port's events
+    // as they come, and each step of the placement follows the one the window manager carried
+    // out (here the move, then the maximising).
+    QProcess* client = nullptr;
+    const quint32 window = desktop_->start_test_client(
+        {"--title", "Carried on", "--geometry", "60,70,300,200"}, &client);
+    QVERIFY(QTest::qWaitFor([&] { return listed(window).has_value(); }, WAIT_MS));
+    const QRect target(400, 300, 420, 330);
+
+    desktop_->pause_window_manager();
+    const bool asked = windows_->place(window, target, WindowState::Maximized);
+    desktop_->resume_window_manager();
+
+    QVERIFY(asked);
+    QRect frame;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     frame = frame_of(desktop_->display(), window);
+                     return frame.width() > target.width() && frame.height() > target.height();
+                 },
+                 WAIT_MS),
+             qPrintable(QDebug::toString(frame)));
+    QCOMPARE(windows_->placements_under_way(), 0);
+    test::XDesktop::end(*client);
+}
+
 void TestX11WindowSystem::a_placement_never_carried_out_is_given_up()
 {
     QProcess* client = nullptr;
@@ -393,13 +496,16 @@ void TestX11WindowSystem::a_placement_never_carried_out_is_given_up()
     const QRect before = frame_of(desktop_->display(), window);
 
     desktop_->pause_window_manager();
-    const bool asked = windows_->place(window, QRect(600, 400, 300, 200), WindowState::Normal);
-    // It stops counting as under way after its time, although nothing happened meanwhile.
-    const bool given_up = settled();
+    const bool asked = port_->place(window, {600, 400, 900, 600}, platform::ShowState::Normal);
+    const int waiting = port_->placements_under_way();
+    // The port's time limit passes with nothing happening meanwhile.
+    skipped_ += platform::X11WindowPort::PLACE_WAIT;
+    const int after_its_time = port_->placements_under_way();
     const QRect after = frame_of(desktop_->display(), window);
     desktop_->resume_window_manager();
     QVERIFY(asked);
-    QVERIFY(given_up);
+    QCOMPARE(waiting, 1);
+    QCOMPARE(after_its_time, 0);
     QCOMPARE(after, before);
     test::XDesktop::end(*client);
 }
@@ -488,24 +594,31 @@ void TestX11WindowSystem::processes_of_the_user_and_their_ending()
     QProcess* client = nullptr;
     desktop_->start_test_client({"--title", "Ending"}, &client);
     const qint64 pid = client->processId();
-    const auto processes = windows_->processes();
+    const auto processes = system_->processes();
     const auto entry = std::find_if(processes.begin(), processes.end(),
-                                    [&](const ProcessEntry& p) { return p.pid == pid; });
+                                    [&](const platform::ProcessInfo& p) { return p.pid == pid; });
     QVERIFY(entry != processes.end());
-    QCOMPARE(entry->name, QStringLiteral("korvane_x11_test_client"));
-    QCOMPARE(entry->path, client->program());
+    QCOMPARE(text(entry->name), QStringLiteral("korvane_x11_test_client"));
+    QCOMPARE(text(entry->path), client->program());
     // Where it runs: started by this test, for the test's display, in this login session.
-    QCOMPARE(entry->parent_pid, qint64(::getpid()));
-    QCOMPARE(entry->display, QString::fromLatin1(desktop_->display()));
-    QCOMPARE(windows_->desktop_session().display, QString::fromLatin1(desktop_->display()));
-    QCOMPARE(entry->session, windows_->desktop_session().session);
-    QVERIFY(windows_->process_exists(pid));
+    QCOMPARE(entry->parent, platform::ProcessId(::getpid()));
+    QCOMPARE(text(entry->display.value_or("(unreadable)")),
+             QString::fromLatin1(desktop_->display()));
+    QCOMPARE(text(system_->desktop_session().display), QString::fromLatin1(desktop_->display()));
+    QCOMPARE(text(entry->session), text(system_->desktop_session().session));
+    // Read on its own, it is the same process.
+    const auto single = system_->process(pid);
+    QVERIFY(single);
+    QCOMPARE(text(single->path), text(entry->path));
+    QVERIFY(single->display == entry->display);
+    QVERIFY(system_->process_exists(pid));
 
-    QVERIFY(windows_->terminate_process(pid));
+    QCOMPARE(system_->terminate_process(pid), platform::Termination::Ended);
     QVERIFY(test::XDesktop::ended(*client));
     QCOMPARE(client->exitStatus(), QProcess::CrashExit); // ended by the signal
-    QVERIFY(!windows_->process_exists(pid));
-    QVERIFY(!windows_->terminate_process(pid));
+    QVERIFY(!system_->process_exists(pid));
+    QCOMPARE(system_->terminate_process(pid), platform::Termination::Gone);
+    QVERIFY(!system_->process(pid));
 
     // A child that has ended but is not yet reaped (a zombie) no longer runs: clean-up must not
     // wait for it.
@@ -514,13 +627,15 @@ void TestX11WindowSystem::processes_of_the_user_and_their_ending()
         ::_exit(0);
     siginfo_t info{};
     QCOMPARE(::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOWAIT), 0);
-    const auto now = windows_->processes();
-    const bool listed_zombie =
-        std::any_of(now.begin(), now.end(), [&](const ProcessEntry& p) { return p.pid == zombie; });
-    const bool zombie_exists = windows_->process_exists(zombie);
+    const auto now = system_->processes();
+    const bool listed_zombie = std::any_of(
+        now.begin(), now.end(), [&](const platform::ProcessInfo& p) { return p.pid == zombie; });
+    const bool zombie_exists = system_->process_exists(zombie);
+    const platform::Termination zombie_ended = system_->terminate_process(zombie);
     ::waitpid(zombie, nullptr, 0);
     QVERIFY(!listed_zombie);
     QVERIFY(!zombie_exists);
+    QCOMPARE(zombie_ended, platform::Termination::Gone);
 }
 
 KORVANE_TEST_MAIN(TestX11WindowSystem)

@@ -3,16 +3,15 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 // One connection to an X server with the EWMH atoms interned, and the few ICCCM atoms that the
 // EWMH helper library does not carry.
-namespace korvane {
+namespace korvane::platform {
 
 // A reply of an xcb request, freed with free() as xcb hands them out.
 template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -37,8 +36,6 @@ public:
     xcb_window_t root() const { return screen_->root; }
     const xcb_screen_t& screen() const { return *screen_; }
     int screen_number() const { return screen_number_; }
-    // The display's name as connected to (":1"), empty when not known.
-    const QByteArray& display_name() const { return display_name_; }
 
     xcb_atom_t wm_state() const { return wm_state_; }
     xcb_atom_t wm_change_state() const { return wm_change_state_; }
@@ -48,20 +45,19 @@ public:
     // Whether this connection created the window (its id lies in our resource range).
     bool owns(xcb_window_t window) const;
 
-    // The atom's name, or empty when the server does not know it.
-    QByteArray atom_name(xcb_atom_t atom) const;
+    // The atom's name (Latin-1), or empty when the server does not know it.
+    std::string atom_name(xcb_atom_t atom) const;
 
     // Sends a client message to the root window, as EWMH and ICCCM want requests to the window
     // manager sent.
     void send_to_window_manager(xcb_window_t window, xcb_atom_t type,
-                                const std::array<quint32, 5>& data);
+                                const std::array<std::uint32_t, 5>& data);
 
 private:
     X11Connection(xcb_connection_t* connection, int screen_number);
 
     xcb_connection_t* connection_;
     int screen_number_;
-    QByteArray display_name_;
     xcb_screen_t* screen_ = nullptr;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmh_ready_ = false;
@@ -71,4 +67,4 @@ private:
     xcb_atom_t wm_protocols_ = XCB_ATOM_NONE;
 };
 
-} // namespace korvane
+} // namespace korvane::platform

@@ -1,8 +1,6 @@
-#include "window_management/x11/x11_window_system.h"
+#include "platform/x11/x11_window_port.h"
 
-#include "core/logging.h"
-#include "window_management/x11/proc_processes.h"
-#include "window_management/x11/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
@@ -10,29 +8,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unistd.h>
-#include <unordered_set>
 
-namespace korvane {
+namespace korvane::platform {
 
 namespace {
 
-constexpr quint32 ICCCM_ICONIC_STATE = 3;
+constexpr std::uint32_t ICCCM_ICONIC_STATE = 3;
 constexpr int UNKNOWN_DPI = 96;
 
-logging::Logger& logger()
+Rect rect_at(int x, int y, int width, int height)
 {
-    return logging::get_logger(QStringLiteral("kva.window_manager"));
+    return {x, y, x + width, y + height};
 }
 
-EdgeRect edges(const QRect& rect)
+// The part of `a` that lies in `b`; an empty rectangle at the origin when they do not meet.
+Rect intersected(const Rect& a, const Rect& b)
 {
-    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    const Rect shared{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+    return shared.width() > 0 && shared.height() > 0 ? shared : Rect{};
 }
 
-QRect from_edges(const EdgeRect& rect)
+bool blank(std::string_view text)
 {
-    return QRect(rect[0], rect[1], std::max(0, rect[2] - rect[0]), std::max(0, rect[3] - rect[1]));
+    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+std::string latin1_to_utf8(const char* text, std::size_t size)
+{
+    std::string utf8;
+    utf8.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code < 0x80) {
+            utf8.push_back(char(code));
+        } else {
+            utf8.push_back(char(0xc0 | (code >> 6)));
+            utf8.push_back(char(0x80 | (code & 0x3f)));
+        }
+    }
+    return utf8;
 }
 
 bool contains_atom(const xcb_ewmh_get_atoms_reply_t& atoms, xcb_atom_t atom)
@@ -58,33 +75,34 @@ struct WindowCookies {
     std::optional<xcb_res_query_client_ids_cookie_t> client_ids;
 };
 
-QString title_of(X11Connection& x, const WindowCookies& cookies)
+// `_NET_WM_NAME`, else `WM_NAME`, in UTF-8 and untrimmed.
+std::string title_of(X11Connection& x, const WindowCookies& cookies)
 {
-    QString title;
+    std::string title;
     xcb_ewmh_get_utf8_strings_reply_t net_name{};
     if (xcb_ewmh_get_wm_name_reply(&x.ewmh(), cookies.net_name, &net_name, nullptr) != 0) {
-        title = QString::fromUtf8(net_name.strings, net_name.strings_len);
+        title.assign(net_name.strings, net_name.strings_len);
         xcb_ewmh_get_utf8_strings_reply_wipe(&net_name);
     }
     xcb_icccm_get_text_property_reply_t wm_name{};
     if (xcb_icccm_get_wm_name_reply(x.get(), cookies.wm_name, &wm_name, nullptr) != 0) {
-        if (title.trimmed().isEmpty()) {
+        if (blank(title)) {
             // STRING is Latin-1; the other encodings in use today are UTF-8 or compatible.
             title = wm_name.encoding == XCB_ATOM_STRING
-                        ? QString::fromLatin1(wm_name.name, wm_name.name_len)
-                        : QString::fromUtf8(wm_name.name, wm_name.name_len);
+                        ? latin1_to_utf8(wm_name.name, wm_name.name_len)
+                        : std::string(wm_name.name, wm_name.name_len);
         }
         xcb_icccm_get_text_property_reply_wipe(&wm_name);
     }
     // A title may carry its terminating NUL inside the property.
-    while (title.endsWith(QChar(0)))
-        title.chop(1);
-    return title.trimmed();
+    while (!title.empty() && title.back() == '\0')
+        title.pop_back();
+    return title;
 }
 
-qint64 pid_of(X11Connection& x, const WindowCookies& cookies)
+ProcessId pid_of(X11Connection& x, const WindowCookies& cookies)
 {
-    qint64 pid = 0;
+    ProcessId pid = 0;
     if (cookies.client_ids) {
         const auto reply =
             take_reply(xcb_res_query_client_ids_reply(x.get(), *cookies.client_ids, nullptr));
@@ -103,53 +121,47 @@ qint64 pid_of(X11Connection& x, const WindowCookies& cookies)
     return pid;
 }
 
-// The process as far as it can be read; a pid of 0 (unknown) or a process that cannot be read
-// gives empty names.
-ProcessEntry known_process(proc::ProcessReader& reader, qint64 pid)
-{
-    std::optional<ProcessEntry> entry = pid > 0 ? reader.process(pid) : std::nullopt;
-    if (!entry) {
-        entry.emplace();
-        entry->pid = pid;
-    }
-    return *entry;
-}
-
 } // namespace
 
 // What the screen offers the windows read in one pass: monitors and the work area.
-struct X11WindowSystem::Desktop {
-    std::vector<MonitorInfo> monitors;
+struct X11WindowPort::Desktop {
+    std::vector<Monitor> monitors;
     int dpi = UNKNOWN_DPI;
 };
 
 // A window's placement as place() follows it.
-struct X11WindowSystem::Placement {
-    QRect client; // in root coordinates
+struct X11WindowPort::Placement {
+    Rect client; // in root coordinates
     xcb_ewmh_get_extents_reply_t extents{};
     bool maximized_vertically = false;
     bool maximized_horizontally = false;
     bool fullscreen = false;
     bool iconic = false;
 
-    QRect frame() const
+    Margins margins() const
     {
-        return client.adjusted(-int(extents.left), -int(extents.top), int(extents.right),
-                               int(extents.bottom));
+        return {int(extents.left), int(extents.top), int(extents.right), int(extents.bottom)};
+    }
+    Rect frame() const
+    {
+        const Margins around = margins();
+        return {client.left - around.left, client.top - around.top, client.right + around.right,
+                client.bottom + around.bottom};
     }
     bool maximized() const { return maximized_vertically && maximized_horizontally; }
 };
 
-std::unique_ptr<X11WindowSystem> X11WindowSystem::connect(const char* display)
+std::unique_ptr<X11WindowPort> X11WindowPort::connect(const char* display, Clock clock)
 {
     auto connection = X11Connection::open(display);
     if (!connection)
         return nullptr;
-    return std::make_unique<X11WindowSystem>(std::move(connection));
+    return std::make_unique<X11WindowPort>(std::move(connection), std::move(clock));
 }
 
-X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
+X11WindowPort::X11WindowPort(std::unique_ptr<X11Connection> connection, Clock clock)
     : x_(std::move(connection))
+    , clock_(std::move(clock))
     , own_pid_(::getpid())
 {
     xcb_connection_t* c = x_->get();
@@ -157,10 +169,6 @@ X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
     const uint32_t root_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_->root(), XCB_CW_EVENT_MASK, &root_mask);
     xcb_flush(c);
-    // Events are read as they come while the event loop runs, so that they never pile up in
-    // the server between two uses of the desktop.
-    events_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(events_.get(), &QSocketNotifier::activated, [this] { drain_events(); });
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
     if (res != nullptr && res->present) {
         const auto version =
@@ -177,9 +185,9 @@ X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
     }
 }
 
-X11WindowSystem::~X11WindowSystem() = default;
+X11WindowPort::~X11WindowPort() = default;
 
-X11WindowSystem::Desktop X11WindowSystem::read_desktop()
+X11WindowPort::Desktop X11WindowPort::read_desktop()
 {
     xcb_connection_t* c = x_->get();
     const xcb_screen_t& screen = x_->screen();
@@ -193,7 +201,7 @@ X11WindowSystem::Desktop X11WindowSystem::read_desktop()
     if (has_monitors_)
         monitors_cookie = xcb_randr_get_monitors(c, x_->root(), 1);
 
-    std::optional<QRect> work_area;
+    std::optional<Rect> work_area;
     uint32_t current = 0;
     if (xcb_ewmh_get_current_desktop_reply(&x_->ewmh(), desktop_cookie, &current, nullptr) == 0)
         current = 0;
@@ -202,17 +210,14 @@ X11WindowSystem::Desktop X11WindowSystem::read_desktop()
         if (workarea.workarea_len > 0) {
             const xcb_ewmh_geometry_t& area =
                 workarea.workarea[std::min<uint32_t>(current, workarea.workarea_len - 1)];
-            work_area = QRect(int(area.x), int(area.y), int(area.width), int(area.height));
+            work_area = rect_at(int(area.x), int(area.y), int(area.width), int(area.height));
         }
         xcb_ewmh_get_workarea_reply_wipe(&workarea);
     }
 
-    auto add_monitor = [&](std::optional<QString> name, const QRect& rect) {
-        MonitorInfo monitor;
-        monitor.device_name = std::move(name);
-        monitor.monitor_rect = edges(rect);
-        monitor.work_rect = edges(work_area ? rect.intersected(*work_area) : rect);
-        desktop.monitors.push_back(std::move(monitor));
+    auto add_monitor = [&](std::string name, const Rect& rect) {
+        desktop.monitors.push_back(
+            {std::move(name), rect, work_area ? intersected(rect, *work_area) : rect});
     };
     if (monitors_cookie) {
         const auto reply = take_reply(xcb_randr_get_monitors_reply(c, *monitors_cookie, nullptr));
@@ -220,23 +225,24 @@ X11WindowSystem::Desktop X11WindowSystem::read_desktop()
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
                  xcb_randr_monitor_info_next(&it)) {
                 auto name = monitor_names_.find(it.data->name);
-                if (name == monitor_names_.end())
+                if (name == monitor_names_.end()) {
+                    const std::string latin1 = x_->atom_name(it.data->name);
                     name = monitor_names_
-                               .emplace(it.data->name,
-                                        QString::fromLatin1(x_->atom_name(it.data->name)))
+                               .emplace(it.data->name, latin1_to_utf8(latin1.data(), latin1.size()))
                                .first;
+                }
                 add_monitor(name->second,
-                            QRect(it.data->x, it.data->y, it.data->width, it.data->height));
+                            rect_at(it.data->x, it.data->y, it.data->width, it.data->height));
             }
         }
     }
-    // Without RandR monitors the screen is the one monitor.
+    // Without RandR monitors the screen is the one monitor, which has no name.
     if (desktop.monitors.empty())
-        add_monitor(std::nullopt, QRect(0, 0, screen.width_in_pixels, screen.height_in_pixels));
+        add_monitor({}, rect_at(0, 0, screen.width_in_pixels, screen.height_in_pixels));
     return desktop;
 }
 
-std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>& windows)
+std::vector<TopLevelWindow> X11WindowPort::read_windows(const std::vector<std::uint32_t>& windows)
 {
     xcb_connection_t* c = x_->get();
     xcb_ewmh_connection_t* ewmh = &x_->ewmh();
@@ -266,7 +272,7 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
     }
     const Desktop desktop = read_desktop();
 
-    std::vector<LiveWindow> found;
+    std::vector<TopLevelWindow> found;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const xcb_window_t window = windows[i];
         const WindowCookies& request = cookies[i];
@@ -275,14 +281,15 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
             take_reply(xcb_get_window_attributes_reply(c, request.attributes, nullptr));
         const auto geometry = take_reply(xcb_get_geometry_reply(c, request.geometry, nullptr));
         const auto origin = take_reply(xcb_translate_coordinates_reply(c, request.origin, nullptr));
-        const QString title = title_of(*x_, request);
+        TopLevelWindow top;
+        top.id = window;
+        top.title = title_of(*x_, request);
         xcb_icccm_get_wm_class_reply_t wm_class{};
-        QString class_name;
         if (xcb_icccm_get_wm_class_reply(c, request.wm_class, &wm_class, nullptr) != 0) {
-            class_name = QString::fromUtf8(wm_class.class_name);
+            top.class_name = wm_class.class_name;
             xcb_icccm_get_wm_class_reply_wipe(&wm_class);
         }
-        const qint64 pid = pid_of(*x_, request);
+        top.pid = pid_of(*x_, request);
         Placement placement;
         xcb_ewmh_get_atoms_reply_t state{};
         bool hidden = false;
@@ -296,8 +303,8 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
         }
         const auto wm_state = take_reply(xcb_get_property_reply(c, request.wm_state, nullptr));
         placement.iconic = wm_state && xcb_get_property_value_length(wm_state.get()) >= 4 &&
-                           *static_cast<const quint32*>(xcb_get_property_value(wm_state.get())) ==
-                               ICCCM_ICONIC_STATE;
+                           *static_cast<const std::uint32_t*>(
+                               xcb_get_property_value(wm_state.get())) == ICCCM_ICONIC_STATE;
         if (xcb_ewmh_get_frame_extents_reply(ewmh, request.extents, &placement.extents, nullptr) ==
             0)
             placement.extents = {};
@@ -313,79 +320,54 @@ std::vector<LiveWindow> X11WindowSystem::read_windows(const std::vector<quint32>
         if (xcb_icccm_get_wm_transient_for_reply(c, request.transient_for, &owner, nullptr) == 0)
             owner = XCB_WINDOW_NONE;
 
-        // Visible: mapped, or minimised by the window manager; an ordinary top-level window (no
-        // dock, menu or panel, no transient of another window) with a title.
         if (!attributes)
             continue; // gone meanwhile
-        const bool mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        if (!(mapped || placement.iconic || hidden) || !ordinary || owner != XCB_WINDOW_NONE ||
-            title.isEmpty())
+        // Visible: mapped, or minimised by the window manager. Owned: a transient of another
+        // window, or a part of the desktop (a dock, a menu, a panel).
+        top.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE || placement.iconic || hidden;
+        top.owned = !ordinary || owner != XCB_WINDOW_NONE;
+        top.own = x_->owns(window) || (top.pid != 0 && top.pid == own_pid_);
+        if (!top.visible || top.owned) {
+            found.push_back(std::move(top));
             continue;
-        if ((pid != 0 && pid == own_pid_) || x_->owns(window))
-            continue;
-
-        if (geometry && origin)
-            placement.client =
-                QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        const QRect frame = placement.frame();
-        QString show_cmd = QStringLiteral("normal");
-        if (placement.iconic || hidden)
-            show_cmd = QStringLiteral("minimized");
-        else if (placement.maximized())
-            show_cmd = QStringLiteral("maximized");
-        QRect normal = frame;
-        if (placement.maximized()) {
-            const auto remembered = normal_frames_.find(window);
-            if (remembered != normal_frames_.end())
-                normal = remembered->second;
-        } else {
-            normal_frames_[window] = frame;
         }
 
-        // A window belongs to one client for its whole life, so its process is read once.
-        auto process = window_processes_.find(window);
-        if (process == window_processes_.end() || process->second.pid != pid)
-            process =
-                window_processes_.insert_or_assign(window, known_process(process_reader_, pid))
-                    .first;
-
-        LiveWindow live;
-        live.handle = window;
-        live.pid = pid;
-        WindowRecord& record = live.record;
-        const QString process_name = process->second.name;
-        record.app = process_name;
-        record.title = title;
-        record.x = normal.x();
-        record.y = normal.y();
-        record.width = normal.width();
-        record.height = normal.height();
-        record.index = 0;
-        record.process_name = process_name;
-        record.process_path = process->second.path;
-        record.class_name = class_name;
-        record.show_cmd = show_cmd;
-        record.normal_rect = edges(normal);
-        record.current_rect = edges(frame);
+        if (placement.iconic || hidden)
+            top.show_state = ShowState::Minimized;
+        else if (placement.maximized())
+            top.show_state = ShowState::Maximized;
+        if (geometry && origin) {
+            placement.client =
+                rect_at(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            const Rect frame = placement.frame();
+            top.current_rect = frame;
+            top.normal_rect = frame;
+            if (!placement.maximized())
+                normal_frames_[window] = frame;
+            else if (const auto remembered = normal_frames_.find(window);
+                     remembered != normal_frames_.end())
+                top.normal_rect = remembered->second;
+        }
         // The monitor holding most of the window; the first when it is on none.
-        const MonitorInfo* best = &desktop.monitors.front();
-        qint64 best_area = -1;
-        for (const MonitorInfo& monitor : desktop.monitors) {
-            const QRect shared = from_edges(*monitor.monitor_rect).intersected(frame);
-            const qint64 area = qint64(shared.width()) * shared.height();
+        const Rect frame = top.current_rect.value_or(Rect{});
+        const Monitor* best = &desktop.monitors.front();
+        std::int64_t best_area = -1;
+        for (const Monitor& monitor : desktop.monitors) {
+            const Rect shared = intersected(monitor.monitor, frame);
+            const std::int64_t area = std::int64_t(shared.width()) * shared.height();
             if (area > best_area) {
                 best = &monitor;
                 best_area = area;
             }
         }
-        record.monitor = *best;
-        record.dpi = desktop.dpi;
-        found.push_back(std::move(live));
+        top.monitor = *best;
+        top.dpi = desktop.dpi;
+        found.push_back(std::move(top));
     }
     return found;
 }
 
-std::vector<LiveWindow> X11WindowSystem::visible_windows()
+std::vector<TopLevelWindow> X11WindowPort::top_level_windows()
 {
     // Any event since the last listing (a window came, went, moved or changed a property, or
     // the client list changed) means it may be out of date.
@@ -400,56 +382,36 @@ std::vector<LiveWindow> X11WindowSystem::visible_windows()
     const auto cookie = xcb_ewmh_get_client_list(&x_->ewmh(), x_->screen_number());
     if (xcb_ewmh_get_client_list_reply(&x_->ewmh(), cookie, &clients, nullptr) == 0)
         return {}; // no EWMH window manager: no managed windows to tell
-    const std::vector<quint32> windows(clients.windows, clients.windows + clients.windows_len);
+    const std::vector<std::uint32_t> windows(clients.windows,
+                                             clients.windows + clients.windows_len);
     xcb_ewmh_get_windows_reply_wipe(&clients);
     // Forget the windows that are gone.
-    const std::unordered_set<quint32> current(windows.begin(), windows.end());
-    std::erase_if(window_processes_, [&](const auto& item) { return !current.count(item.first); });
+    const std::unordered_set<std::uint32_t> current(windows.begin(), windows.end());
     std::erase_if(normal_frames_, [&](const auto& item) { return !current.count(item.first); });
-    std::erase_if(watched_, [&](quint32 window) { return !current.count(window); });
+    std::erase_if(watched_, [&](std::uint32_t window) { return !current.count(window); });
     // Watched before they are read: a change after the reading sends an event.
-    for (const quint32 window : windows)
+    for (const std::uint32_t window : windows)
         watch(window);
-    std::vector<LiveWindow> found = read_windows(windows);
+    std::vector<TopLevelWindow> found = read_windows(windows);
     // A change during the reading may or may not be in it: such a listing is not kept.
     if (!drain_events())
         listed_ = found;
     return found;
 }
 
-std::optional<LiveWindow> X11WindowSystem::window(WindowHandle handle)
+std::optional<TopLevelWindow> X11WindowPort::window(WindowId id)
 {
-    std::vector<LiveWindow> found = read_windows({quint32(handle)});
+    std::vector<TopLevelWindow> found = read_windows({std::uint32_t(id)});
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
 }
 
-std::vector<ProcessEntry> X11WindowSystem::processes()
-{
-    return process_reader_.own_processes();
-}
-
-DesktopSession X11WindowSystem::desktop_session()
-{
-    return {QString::fromLocal8Bit(x_->display_name()), proc::session(own_pid_)};
-}
-
-bool X11WindowSystem::process_exists(qint64 pid)
-{
-    return proc::exists(pid);
-}
-
-bool X11WindowSystem::terminate_process(qint64 pid)
-{
-    return proc::terminate(pid);
-}
-
-bool X11WindowSystem::request_close(WindowHandle handle)
+bool X11WindowPort::request_close(WindowId id)
 {
     listed_.reset();
     xcb_connection_t* c = x_->get();
-    const auto window = xcb_window_t(handle);
+    const auto window = xcb_window_t(id);
     xcb_icccm_get_wm_protocols_reply_t protocols{};
     if (xcb_icccm_get_wm_protocols_reply(
             c, xcb_icccm_get_wm_protocols(c, window, x_->wm_protocols()), &protocols, nullptr) == 0)
@@ -466,11 +428,11 @@ bool X11WindowSystem::request_close(WindowHandle handle)
     return true;
 }
 
-bool X11WindowSystem::minimize(WindowHandle handle)
+bool X11WindowPort::minimize(WindowId id)
 {
     listed_.reset();
     xcb_connection_t* c = x_->get();
-    const auto window = xcb_window_t(handle);
+    const auto window = xcb_window_t(id);
     const auto attributes = take_reply(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes)
@@ -479,15 +441,17 @@ bool X11WindowSystem::minimize(WindowHandle handle)
     return true;
 }
 
-void X11WindowSystem::minimize_all()
+int X11WindowPort::event_descriptor() const
 {
-    for (const LiveWindow& live : visible_windows()) {
-        if (live.record.show_cmd != QStringLiteral("minimized"))
-            minimize(live.handle);
-    }
+    return xcb_get_file_descriptor(x_->get());
 }
 
-std::optional<X11WindowSystem::Placement> X11WindowSystem::read_placement(quint32 window)
+void X11WindowPort::process_events()
+{
+    drain_events();
+}
+
+std::optional<X11WindowPort::Placement> X11WindowPort::read_placement(std::uint32_t window)
 {
     xcb_connection_t* c = x_->get();
     xcb_ewmh_connection_t* ewmh = &x_->ewmh();
@@ -511,17 +475,17 @@ std::optional<X11WindowSystem::Placement> X11WindowSystem::read_placement(quint3
     }
     const auto wm_state = take_reply(xcb_get_property_reply(c, wm_state_cookie, nullptr));
     if (wm_state && xcb_get_property_value_length(wm_state.get()) >= 4)
-        placement.iconic = *static_cast<const quint32*>(xcb_get_property_value(wm_state.get())) ==
-                           ICCCM_ICONIC_STATE;
+        placement.iconic = *static_cast<const std::uint32_t*>(
+                               xcb_get_property_value(wm_state.get())) == ICCCM_ICONIC_STATE;
     if (xcb_ewmh_get_frame_extents_reply(ewmh, extents_cookie, &placement.extents, nullptr) == 0)
         placement.extents = {};
     if (!geometry || !origin)
         return std::nullopt;
-    placement.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    placement.client = rect_at(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     return placement;
 }
 
-void X11WindowSystem::watch(quint32 window)
+void X11WindowPort::watch(std::uint32_t window)
 {
     if (!watched_.insert(window).second)
         return;
@@ -529,7 +493,7 @@ void X11WindowSystem::watch(quint32 window)
     xcb_change_window_attributes(x_->get(), window, XCB_CW_EVENT_MASK, &mask);
 }
 
-bool X11WindowSystem::drain_events()
+bool X11WindowPort::drain_events()
 {
     bool any = false;
     for (;;) {
@@ -541,7 +505,6 @@ bool X11WindowSystem::drain_events()
                     reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
                 watched_.erase(gone);
                 normal_frames_.erase(gone);
-                window_processes_.erase(gone);
                 pending_.erase(gone);
             }
             std::free(event);
@@ -558,7 +521,7 @@ bool X11WindowSystem::drain_events()
     return any;
 }
 
-void X11WindowSystem::set_maximized(quint32 window, bool maximized)
+void X11WindowPort::set_maximized(std::uint32_t window, bool maximized)
 {
     xcb_ewmh_connection_t* ewmh = &x_->ewmh();
     xcb_ewmh_request_change_wm_state(ewmh, x_->screen_number(), window,
@@ -574,10 +537,10 @@ void X11WindowSystem::set_maximized(quint32 window, bool maximized)
     xcb_flush(x_->get());
 }
 
-bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState state)
+bool X11WindowPort::place(WindowId id, const Rect& frame, ShowState state)
 {
     listed_.reset();
-    const auto window = quint32(handle);
+    const auto window = std::uint32_t(id);
     const auto existing = pending_.find(window);
     if (existing != pending_.end() && existing->second.frame == frame &&
         existing->second.state == state)
@@ -599,12 +562,12 @@ bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState
     pending.frame = frame;
     pending.state = state;
     if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) != 0)
-        pending.min_size = QSize(hints.min_width, hints.min_height);
+        pending.min_size = {hints.min_width, hints.min_height};
     if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) != 0)
-        pending.max_size = QSize(hints.max_width, hints.max_height);
+        pending.max_size = {hints.max_width, hints.max_height};
     if ((hints.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) != 0)
-        pending.slack =
-            QSize(std::max(0, int(hints.width_inc) - 1), std::max(0, int(hints.height_inc) - 1));
+        pending.slack = {std::max(0, int(hints.width_inc) - 1),
+                         std::max(0, int(hints.height_inc) - 1)};
     pending_.emplace(window, pending);
     watch(window);
     advance(window, now);
@@ -612,30 +575,30 @@ bool X11WindowSystem::place(WindowHandle handle, const QRect& frame, WindowState
     return true;
 }
 
-int X11WindowSystem::placements_under_way()
+int X11WindowPort::placements_under_way()
 {
     drain_events();
     advance_all(); // also gives up what has run out of time without any event
     return int(pending_.size());
 }
 
-void X11WindowSystem::advance_all()
+void X11WindowPort::advance_all()
 {
     if (pending_.empty())
         return;
     // All readings asked for before any is read: one round trip for every placement.
-    std::vector<quint32> windows;
+    std::vector<std::uint32_t> windows;
     for (const auto& [window, pending] : pending_)
         windows.push_back(window);
     std::vector<std::optional<Placement>> readings;
-    for (const quint32 window : windows)
+    for (const std::uint32_t window : windows)
         readings.push_back(read_placement(window));
     for (std::size_t i = 0; i < windows.size(); ++i)
         advance(windows[i], readings[i]);
     xcb_flush(x_->get());
 }
 
-void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& now)
+void X11WindowPort::advance(std::uint32_t window, const std::optional<Placement>& now)
 {
     using Step = PendingPlacement::Step;
     const auto it = pending_.find(window);
@@ -654,14 +617,16 @@ void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& no
             return !now->iconic;
         case Step::Unmaximize:
             return unmaximized;
-        case Step::Move:
-            return now->frame().topLeft() == pending.frame.topLeft() &&
-                   std::abs(now->client.width() - pending.client_size.width()) <=
-                       pending.slack.width() &&
-                   std::abs(now->client.height() - pending.client_size.height()) <=
-                       pending.slack.height();
+        case Step::Move: {
+            const Rect frame = now->frame();
+            return frame.left == pending.frame.left && frame.top == pending.frame.top &&
+                   std::abs(now->client.width() - pending.client_size.width) <=
+                       pending.slack.width &&
+                   std::abs(now->client.height() - pending.client_size.height) <=
+                       pending.slack.height;
+        }
         case Step::State:
-            return pending.state == WindowState::Maximized ? now->maximized() : now->iconic;
+            return pending.state == ShowState::Maximized ? now->maximized() : now->iconic;
         case Step::Done:
             break;
         }
@@ -670,15 +635,15 @@ void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& no
     auto needed = [&] {
         switch (pending.step) {
         case Step::Show:
-            return now->iconic && pending.state != WindowState::Minimized;
+            return now->iconic && pending.state != ShowState::Minimized;
         case Step::Unmaximize:
             return !unmaximized;
         case Step::Move:
             return now->frame() != pending.frame;
         case Step::State:
-            return pending.state == WindowState::Maximized   ? !now->maximized()
-                   : pending.state == WindowState::Minimized ? !now->iconic
-                                                             : false;
+            return pending.state == ShowState::Maximized   ? !now->maximized()
+                   : pending.state == ShowState::Minimized ? !now->iconic
+                                                           : false;
         case Step::Done:
             break;
         }
@@ -688,10 +653,8 @@ void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& no
     for (;;) {
         if (pending.requested) {
             if (!landed()) {
-                if (std::chrono::steady_clock::now() >= pending.deadline) {
-                    logger().debug(QStringLiteral("placing window %1 given up").arg(window));
-                    pending_.erase(it);
-                }
+                if (clock_() >= pending.deadline)
+                    pending_.erase(it); // given up
                 return;
             }
             pending.requested = false;
@@ -699,8 +662,7 @@ void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& no
             // its borders) and the window manager may publish them late: one more move
             // corrects that.
             if (pending.step == Step::Move && !pending.moved_again &&
-                QMargins(int(now->extents.left), int(now->extents.top), int(now->extents.right),
-                         int(now->extents.bottom)) != pending.extents) {
+                now->margins() != pending.extents) {
                 pending.moved_again = true;
                 request_step(window, pending, *now);
                 return;
@@ -723,12 +685,13 @@ void X11WindowSystem::advance(quint32 window, const std::optional<Placement>& no
     }
 }
 
-void X11WindowSystem::request_step(quint32 window, PendingPlacement& pending, const Placement& now)
+void X11WindowPort::request_step(std::uint32_t window, PendingPlacement& pending,
+                                 const Placement& now)
 {
     using Step = PendingPlacement::Step;
 
     pending.requested = true;
-    pending.deadline = std::chrono::steady_clock::now() + PLACE_WAIT;
+    pending.deadline = clock_() + PLACE_WAIT;
     switch (pending.step) {
     case Step::Show:
         // Mapping an iconic window asks the window manager to show it again.
@@ -740,40 +703,39 @@ void X11WindowSystem::request_step(quint32 window, PendingPlacement& pending, co
         set_maximized(window, false);
         break;
     case Step::Move: {
-        const xcb_ewmh_get_extents_reply_t& extents = now.extents;
-        pending.extents =
-            QMargins(int(extents.left), int(extents.top), int(extents.right), int(extents.bottom));
-        const int width = std::max(1, pending.frame.width() - int(extents.left + extents.right));
-        const int height = std::max(1, pending.frame.height() - int(extents.top + extents.bottom));
-        QSize expected(width, height);
-        expected = expected.expandedTo(pending.min_size);
-        if (pending.max_size.width() > 0)
-            expected.setWidth(std::min(expected.width(), pending.max_size.width()));
-        if (pending.max_size.height() > 0)
-            expected.setHeight(std::min(expected.height(), pending.max_size.height()));
+        const Margins extents = now.margins();
+        pending.extents = extents;
+        const int width = std::max(1, pending.frame.width() - (extents.left + extents.right));
+        const int height = std::max(1, pending.frame.height() - (extents.top + extents.bottom));
+        Size expected{std::max(width, pending.min_size.width),
+                      std::max(height, pending.min_size.height)};
+        if (pending.max_size.width > 0)
+            expected.width = std::min(expected.width, pending.max_size.width);
+        if (pending.max_size.height > 0)
+            expected.height = std::min(expected.height, pending.max_size.height);
         pending.client_size = expected;
         // North-west gravity: the position is the frame's own corner, whatever the client's
         // border (static gravity would put the client's border there, xterm's among them).
-        auto request = [&](const QPoint& at) {
+        auto request = [&](int x, int y) {
             xcb_ewmh_request_moveresize_window(
                 &x_->ewmh(), x_->screen_number(), window, XCB_GRAVITY_NORTH_WEST,
                 XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                 xcb_ewmh_moveresize_window_opt_flags_t(
                     XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y |
                     XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT),
-                uint32_t(at.x()), uint32_t(at.y()), uint32_t(width), uint32_t(height));
+                uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height));
         };
         // Right after a state change a window manager's idea of the geometry can differ from
         // the window's (openbox, back from maximised, with the maximised frame's extents), and
         // a request equal to that idea is dropped: a step beside the target first makes the
         // request a change.
         if (pending.state_changed)
-            request(pending.frame.topLeft() + QPoint(1, 1));
-        request(pending.frame.topLeft());
+            request(pending.frame.left + 1, pending.frame.top + 1);
+        request(pending.frame.left, pending.frame.top);
         break;
     }
     case Step::State:
-        if (pending.state == WindowState::Maximized)
+        if (pending.state == ShowState::Maximized)
             set_maximized(window, true);
         else
             x_->send_to_window_manager(window, x_->wm_change_state(),
@@ -785,4 +747,4 @@ void X11WindowSystem::request_step(quint32 window, PendingPlacement& pending, co
     xcb_flush(x_->get());
 }
 
-} // namespace korvane
+} // namespace korvane::platform

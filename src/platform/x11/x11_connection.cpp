@@ -1,8 +1,8 @@
-#include "window_management/x11/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
 #include <cstring>
 
-namespace korvane {
+namespace korvane::platform {
 
 namespace {
 
@@ -34,7 +34,6 @@ std::unique_ptr<X11Connection> X11Connection::open(const char* display)
         return nullptr;
     }
     std::unique_ptr<X11Connection> made(new X11Connection(connection, screen_number));
-    made->display_name_ = display != nullptr ? QByteArray(display) : qgetenv("DISPLAY");
     made->screen_ = screen_of(connection, screen_number);
     if (made->screen_ == nullptr)
         return nullptr;
@@ -71,18 +70,18 @@ bool X11Connection::owns(xcb_window_t window) const
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-QByteArray X11Connection::atom_name(xcb_atom_t atom) const
+std::string X11Connection::atom_name(xcb_atom_t atom) const
 {
     const auto reply = take_reply(
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
     if (!reply)
         return {};
-    return QByteArray(xcb_get_atom_name_name(reply.get()),
-                      xcb_get_atom_name_name_length(reply.get()));
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       std::size_t(xcb_get_atom_name_name_length(reply.get())));
 }
 
 void X11Connection::send_to_window_manager(xcb_window_t window, xcb_atom_t type,
-                                           const std::array<quint32, 5>& data)
+                                           const std::array<std::uint32_t, 5>& data)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -97,4 +96,4 @@ void X11Connection::send_to_window_manager(xcb_window_t window, xcb_atom_t type,
     xcb_flush(connection_);
 }
 
-} // namespace korvane
+} // namespace korvane::platform
