@@ -4,9 +4,9 @@
 
 #include "bench_main.h"
 #include "support/remembered_identities.h"
+#include "support/simulated_desktop.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
-#include "support/simulated_window_system.h"
 #include "window_management/desktop_window_manager.h"
 
 #include <QCoreApplication>
@@ -28,14 +28,13 @@ struct Desktop {
         for (int app = 0; app < APPLICATIONS; ++app) {
             if (app == 3)
                 baseline = manager.snapshot_before_launch();
-            const qint64 pid =
-                windows.add_process(QStringLiteral("Player%1.exe").arg(app),
-                                    test::SimulatedWindowSystem::OnClose::Closes, Seconds{0},
-                                    QStringLiteral("C:\\Apps\\p%1.exe").arg(app));
+            const qint64 pid = desktop.add_process(
+                QStringLiteral("Player%1.exe").arg(app), test::SimulatedDesktop::OnClose::Closes,
+                Seconds{0}, QStringLiteral("C:\\Apps\\p%1.exe").arg(app));
             for (int w = 0; w < WINDOWS_PER_APPLICATION; ++w) {
-                windows.add_window(pid, QStringLiteral("Document %1 of %2").arg(w).arg(app),
+                desktop.add_window(pid, QStringLiteral("Document %1 of %2").arg(w).arg(app),
                                    {w * 10, app * 10, w * 10 + 800, app * 10 + 600},
-                                   QStringLiteral("normal"), QStringLiteral("MainWindow"));
+                                   platform::ShowState::Normal, QStringLiteral("MainWindow"));
             }
             app_names.append(QStringLiteral("Player%1.exe").arg(app));
         }
@@ -50,7 +49,8 @@ struct Desktop {
     test::SimulatedSystem system{Platform::Other};
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter{clock};
-    test::SimulatedWindowSystem windows{clock};
+    test::SimulatedDesktop desktop{clock};
+    WindowSystem windows{desktop, desktop};
     DesktopWindowManager manager{{system, clock, waiter}, windows};
     std::shared_ptr<const LaunchBaseline> baseline;
     QStringList app_names;
