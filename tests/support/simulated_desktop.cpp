@@ -161,6 +161,12 @@ void SimulatedDesktop::restore(WindowId id)
     raise(id);
 }
 
+void SimulatedDesktop::close_by_user(WindowId id)
+{
+    settle();
+    answer_close(id);
+}
+
 std::vector<platform::TopLevelWindow> SimulatedDesktop::top_level_windows()
 {
     settle();
@@ -185,9 +191,10 @@ bool SimulatedDesktop::request_close(WindowId id)
     if (!listed(z_order_, id))
         return false; // no window to post to
     const Process& process = *find_process(windows_.at(id).pid);
-    if (process.elevated || process.on_close == OnClose::Refuses)
+    if (process.on_close == OnClose::Refuses)
         return false;
-    answer_close(id);
+    if (!process.elevated)
+        answer_close(id);
     return true;
 }
 

@@ -33,8 +33,9 @@ namespace korvane::test {
 //   28. A window snapped to a screen edge is shown normal and keeps its normal rectangle too.
 // - A window's monitor is the one holding most of its normal rectangle (the nearest when none
 //   does), and its DPI is that monitor's.
-// - A process whose windows a program that is not elevated may not touch (an elevated one) has
-//   no readable path, cannot be ended, and rejects close, minimise and placement requests (UIPI).
+// - An elevated process has no readable path and cannot be ended, and its windows do not take
+//   requests from a program that is not elevated (UIPI): a posted close is taken and silently
+//   dropped, minimising and placing fail.
 //
 // Time is the given clock's: a process started later appears when the clock reaches it, and one
 // that exits slowly goes when its delay has passed, whether the clock is simulated or real.
@@ -90,6 +91,8 @@ public:
     void activate(WindowId id);
     void snap(WindowId id, const Rect& to);
     void restore(WindowId id); // a minimised window shown again
+    // Closes the window from its own title bar: the program answers as it answers a request.
+    void close_by_user(WindowId id);
 
     // What was asked of the desktop
     struct Placement {
