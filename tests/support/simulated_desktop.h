@@ -31,8 +31,8 @@ namespace korvane::test {
 // - A maximised or minimised window keeps its normal rectangle apart from where it is: maximised
 //   it covers the work area of its monitor, minimised Windows reports it at -32000, -32000, 160 by
 //   28. A window snapped to a screen edge is shown normal and keeps its normal rectangle too.
-// - A window's monitor is the one holding most of its normal rectangle (the nearest when none
-//   does), and its DPI is that monitor's.
+// - A window's monitor is the one holding most of where it shows when not minimised or
+//   maximised (the nearest when none does), and its DPI is that monitor's.
 // - An elevated process has no readable path and cannot be ended, and its windows do not take
 //   requests from a program that is not elevated (UIPI): a posted close is taken and silently
 //   dropped, minimising and placing fail.
@@ -120,6 +120,7 @@ public:
     platform::Termination terminate_process(ProcessId pid) override;
     ProcessId own_process_id() override { return own_pid_; }
     platform::DesktopSession desktop_session() override { return own_session; }
+    // The window logic uses none of these: no registry, no variables, every open succeeds.
     std::optional<std::string> read_registry_string(platform::RegistryRoot, const std::string&,
                                                     const std::string&) override
     {
