@@ -37,7 +37,7 @@ WindowState state_of(const WindowRecord& record)
 }
 
 // The rectangle restoring uses, as edges: the current one first for a normal window, the normal
-// one first otherwise, the record's position and size last.
+// one first otherwise, the record's position and size next, 0, 0, 800 by 600 last.
 EdgeRect target_edges(const WindowRecord& record, WindowState state)
 {
     const auto& first = state == WindowState::Normal ? record.current_rect : record.normal_rect;
@@ -46,7 +46,10 @@ EdgeRect target_edges(const WindowRecord& record, WindowState state)
         return *first;
     if (second)
         return *second;
-    return {record.x, record.y, record.x + record.width, record.y + record.height};
+    if (record.width > 0 && record.height > 0)
+        return {record.x, record.y, record.x + record.width, record.y + record.height};
+    // Nothing tells where the window was: a plain window at the origin, not a 1-pixel one.
+    return {0, 0, 800, 600};
 }
 
 } // namespace

@@ -39,7 +39,8 @@ struct PlacementTarget {
 
 // Where a window goes back to: for a normal window its current rectangle, else its normal one;
 // for the other states the other way round; a record without rectangles (a layout captured on
-// macOS) from its x, y, width and height. The size is at least 1 by 1.
+// macOS) from its x, y, width and height, or at 0, 0, 800 by 600 when it has no size either. The
+// size is at least 1 by 1.
 PlacementTarget placement_target(const WindowRecord& saved);
 
 // The largest difference, in pixels, of any edge of the live window from the rectangle that

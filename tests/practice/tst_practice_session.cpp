@@ -13,10 +13,10 @@
 #include "window_management/desktop_window_manager.h"
 
 #include "support/library_fixture.h"
+#include "support/simulated_desktop.h"
 #include "support/simulated_system.h"
 #include "support/simulated_ticks.h"
 #include "support/simulated_time.h"
-#include "support/simulated_window_system.h"
 #include "support/test_environment.h"
 
 #include <QSettings>
@@ -31,7 +31,7 @@ using namespace korvane::test;
 
 namespace {
 
-using OnClose = SimulatedWindowSystem::OnClose;
+using OnClose = SimulatedDesktop::OnClose;
 
 // A waiter that must never be used: the practice flow waits only through its tick sources.
 class ForbiddenWaiter final : public Waiter {
@@ -48,8 +48,9 @@ struct SessionRig {
     SimulatedSystem system{Platform::Other};
     SimulatedLoop loop;
     ForbiddenWaiter waiter;
-    SimulatedWindowSystem desktop{loop.clock};
-    DesktopWindowManager manager{{system, loop.clock, waiter}, desktop};
+    SimulatedDesktop desktop{loop.clock};
+    WindowSystem windows{desktop, desktop};
+    DesktopWindowManager manager{{system, loop.clock, waiter}, windows};
     FakeAudioOutput::State audio;
     CountingAlarm alarm;
     std::unique_ptr<PracticeSession> session;

@@ -3,9 +3,9 @@
 
 #include "core/database/store.h"
 #include "support/remembered_identities.h"
+#include "support/simulated_desktop.h"
 #include "support/simulated_system.h"
 #include "support/simulated_time.h"
-#include "support/simulated_window_system.h"
 #include "support/test_environment.h"
 #include "window_management/app_identity_resolver.h"
 #include "window_management/desktop_window_manager.h"
@@ -17,8 +17,10 @@
 
 using namespace korvane;
 using test::RememberedIdentities;
-using test::SimulatedWindowSystem;
-using OnClose = SimulatedWindowSystem::OnClose;
+using test::SimulatedDesktop;
+using OnClose = SimulatedDesktop::OnClose;
+using platform::ShowState;
+using Handles = std::vector<platform::WindowId>;
 
 Q_DECLARE_METATYPE(OnClose)
 
@@ -50,7 +52,7 @@ struct Desktop {
 
     // A running process with one window.
     WindowHandle open(const QString& process, const QString& title,
-                      EdgeRect rect = {0, 0, 400, 300}, OnClose on_close = OnClose::Closes,
+                      platform::Rect rect = {0, 0, 400, 300}, OnClose on_close = OnClose::Closes,
                       Seconds exit_delay = Seconds{0})
     {
         return windows.add_window(windows.add_process(process, on_close, exit_delay), title, rect);
@@ -61,16 +63,18 @@ struct Desktop {
                             OnClose on_close = OnClose::Closes, Seconds exit_delay = Seconds{0})
     {
         const qint64 pid = windows.add_process(process, on_close, exit_delay);
-        windows.process(pid).parent_pid = parent;
-        return windows.add_window(pid, process + " main", {0, 0, 400, 300}, "normal", class_name);
+        windows.listing(pid).parent = parent;
+        return windows.add_window(pid, process + " main", {0, 0, 400, 300}, ShowState::Normal,
+                                  class_name);
     }
 
     QTemporaryDir data;
     test::SimulatedSystem system{Platform::Other};
     test::SimulatedClock clock;
     test::SimulatedWaiter waiter{clock};
-    SimulatedWindowSystem windows{clock};
-    DesktopWindowManager manager{{system, clock, waiter}, windows};
+    SimulatedDesktop windows{clock};
+    WindowSystem bridge{windows, windows};
+    DesktopWindowManager manager{{system, clock, waiter}, bridge};
 };
 
 WindowRecord saved_record(const QString& process, const QString& title, const EdgeRect& rect,
@@ -139,7 +143,9 @@ void TestDesktopWindowManager::running_apps_once_each_in_listing_order()
     Desktop desktop;
     for (const QString& name : QStringList{"vlc.exe", "mpv", "vlc.exe", "", "mpv", "evince"})
         desktop.windows.add_process(name);
-    QCOMPARE(desktop.manager.get_running_apps(), QStringList({"vlc.exe", "mpv", "evince"}));
+    // This program's own process is listed as the system lists it.
+    QCOMPARE(desktop.manager.get_running_apps(),
+             QStringList({"Korvane.exe", "vlc.exe", "mpv", "evince"}));
     QVERIFY(desktop.manager.check_accessibility_permissions());
 }
 
@@ -183,11 +189,10 @@ void TestDesktopWindowManager::app_windows_are_numbered_with_their_normal_place(
     Desktop desktop;
     const qint64 vlc = desktop.windows.add_process("vlc.exe");
     desktop.open("mpv", "Other", {0, 0, 10, 10});
+    desktop.windows.add_window(vlc, "Playlist", {50, 60, 250, 260}, ShowState::Maximized);
     desktop.windows.add_window(vlc, "Song", {10, 20, 410, 320});
-    const WindowHandle big =
-        desktop.windows.add_window(vlc, "Playlist", {50, 60, 250, 260}, "maximized");
-    desktop.windows.record(big).current_rect = EdgeRect{0, 0, 1920, 1080};
 
+    // Top of the z-order first: the newest window.
     const std::vector<WindowRecord> found = desktop.manager.get_app_windows("VLC");
     QCOMPARE(found.size(), 2u);
     QCOMPARE(found[0].title, "Song");
@@ -208,8 +213,8 @@ void TestDesktopWindowManager::capture_keeps_the_named_applications_windows()
 
     const std::vector<WindowRecord> captured = desktop.manager.capture_snapshot({"swriter", "VLC"});
     QCOMPARE(captured.size(), 2u);
-    QCOMPARE(captured[0].process_name, "vlc.exe");
-    QCOMPARE(captured[1].process_name, "soffice.bin");
+    QCOMPARE(captured[0].process_name, "soffice.bin"); // opened later, above
+    QCOMPARE(captured[1].process_name, "vlc.exe");
     QCOMPARE(captured[0].index, 0);
     QCOMPARE(desktop.manager.capture_snapshot(QStringList()).size(), 3u);
     QVERIFY(desktop.manager.capture_snapshot({""}).empty());
@@ -246,13 +251,13 @@ void TestDesktopWindowManager::restore_places_each_matched_window()
     QCOMPARE(result.missing_apps, QStringList{"transcribe.exe"});
     QCOMPARE(desktop.windows.placements.size(), 4u);
     const auto& placed = desktop.windows.placements;
-    QCOMPARE(placed[0].handle, song);
-    QCOMPARE(placed[0].frame, QRect(10, 20, 400, 300));
-    QCOMPARE(placed[0].state, WindowState::Maximized);
-    QCOMPARE(placed[1].handle, score);
-    QCOMPARE(placed[1].state, WindowState::Minimized);
-    QCOMPARE(placed[2].handle, notes);
-    QCOMPARE(placed[2].frame, QRect(0, 0, 960, 1080));
+    QCOMPARE(placed[0].id, song);
+    QCOMPARE(placed[0].frame, (platform::Rect{10, 20, 410, 320}));
+    QCOMPARE(placed[0].state, ShowState::Maximized);
+    QCOMPARE(placed[1].id, score);
+    QCOMPARE(placed[1].state, ShowState::Minimized);
+    QCOMPARE(placed[2].id, notes);
+    QCOMPARE(placed[2].frame, (platform::Rect{0, 0, 960, 1080}));
 }
 
 void TestDesktopWindowManager::restore_without_skipping_counts_missing_as_failed()
@@ -271,8 +276,8 @@ void TestDesktopWindowManager::restore_without_skipping_counts_missing_as_failed
     QCOMPARE(result.restored, 1);
     QCOMPARE(result.failed, 1);
     QVERIFY(result.missing_apps.isEmpty());
-    QCOMPARE(desktop.windows.placements.front().handle, viewer);
-    QCOMPARE(desktop.windows.placements.front().frame, QRect(100, 50, 640, 480));
+    QCOMPARE(desktop.windows.placements.front().id, viewer);
+    QCOMPARE(desktop.windows.placements.front().frame, (platform::Rect{100, 50, 740, 530}));
 }
 
 void TestDesktopWindowManager::restore_moved_windows_leaves_those_in_place()
@@ -291,7 +296,7 @@ void TestDesktopWindowManager::restore_moved_windows_leaves_those_in_place()
     QCOMPARE(result.skipped, 1);
     QCOMPARE(result.missing_apps, QStringList{"gone"});
     QCOMPARE(desktop.windows.placements.size(), 1u);
-    QCOMPARE(desktop.windows.placements.front().handle, moved);
+    QCOMPARE(desktop.windows.placements.front().id, moved);
 }
 
 void TestDesktopWindowManager::check_tells_which_windows_got_to_their_place()
@@ -558,10 +563,10 @@ void TestDesktopWindowManager::cleanup_closes_politely_then_firmly_data()
                             << "vlc.exe" << OnClose::Closes << 0.0 << true << false;
     QTest::newRow("exits within the time-out")
         << "vlc"
-        << "vlc.exe" << OnClose::ExitsSlowly << 4.0 << true << false;
+        << "vlc.exe" << OnClose::Closes << 4.0 << true << false;
     QTest::newRow("lingers without a window: ended")
         << "vlc"
-        << "vlc.exe" << OnClose::ExitsSlowly << 60.0 << true << true;
+        << "vlc.exe" << OnClose::Closes << 60.0 << true << true;
     // Asking the user to save: ending it would lose the document.
     QTest::newRow("asks: left running")
         << "Transcribe"
@@ -570,12 +575,12 @@ void TestDesktopWindowManager::cleanup_closes_politely_then_firmly_data()
                              << "vlc.exe" << OnClose::Refuses << 0.0 << false << false;
     QTest::newRow("browser never ended")
         << "firefox-esr"
-        << "firefox-esr" << OnClose::ExitsSlowly << 60.0 << false << false;
+        << "firefox-esr" << OnClose::Closes << 60.0 << false << false;
     QTest::newRow("office launcher closes its suite")
         << "swriter"
         << "soffice.bin" << OnClose::Closes << 0.0 << true << false;
     QTest::newRow("display name") << "Acrobat Reader"
-                                  << "AcroRd32.exe" << OnClose::ExitsSlowly << 60.0 << true << true;
+                                  << "AcroRd32.exe" << OnClose::Closes << 60.0 << true << true;
     QTest::newRow("desktop-file id") << "org.gnome.Evince.desktop"
                                      << "evince" << OnClose::Closes << 0.0 << true << false;
 }
@@ -597,7 +602,7 @@ void TestDesktopWindowManager::cleanup_closes_politely_then_firmly()
     QCOMPARE(result.requested, QStringList{app_name});
     QCOMPARE(result.closed, closed ? QStringList{app_name} : QStringList());
     QCOMPARE(result.still_running, closed ? QStringList() : QStringList{app_name});
-    QCOMPARE(desktop.windows.close_requests, std::vector<WindowHandle>{window});
+    QCOMPARE(desktop.windows.close_requests, Handles{window});
     QCOMPARE(desktop.windows.terminated.size(), terminated ? 1u : 0u);
     QVERIFY(total(desktop.waiter.waits) <= Seconds{5.11});
 }
@@ -607,7 +612,7 @@ void TestDesktopWindowManager::cleanup_waits_for_all_applications_together()
     Desktop desktop;
     const QStringList apps = {"vlc", "mpv", "evince", "org.gnome.Evince.desktop"};
     for (const QString& app : apps.mid(0, 3))
-        desktop.open(app, "Main", {0, 0, 10, 10}, OnClose::ExitsSlowly, Seconds{4.0});
+        desktop.open(app, "Main", {0, 0, 10, 10}, OnClose::Closes, Seconds{4.0});
     const CleanupResult result = desktop.manager.cleanup_previous_item(apps, Seconds{5.0});
 
     // One after the other, the second and third would have been ended after 5 s.
@@ -642,7 +647,7 @@ void TestDesktopWindowManager::cleanup_reaches_the_launched_processes_data()
         << "SvRender" << OnClose::Asks << 0.0 << true << "Score Viewer" << false;
     QTest::newRow("lingers without a window: ended")
         << viewer << false << true << "sv-render"
-        << "SvRender" << OnClose::ExitsSlowly << 60.0 << true << "" << true;
+        << "SvRender" << OnClose::Closes << 60.0 << true << "" << true;
     QTest::newRow("window class, no pid told")
         << "mupdf.desktop" << false << false << "mupdf-x11"
         << "MuPDF" << OnClose::Closes << 0.0 << true << "" << false;
@@ -678,8 +683,7 @@ void TestDesktopWindowManager::cleanup_reaches_the_launched_processes()
 
     const CleanupResult result = desktop.manager.cleanup_launched(apps, Seconds{5.0});
 
-    QCOMPARE(desktop.windows.close_requests,
-             asked ? std::vector<WindowHandle>{window} : std::vector<WindowHandle>{});
+    QCOMPARE(desktop.windows.close_requests, asked ? Handles{window} : Handles{});
     QCOMPARE(result.still_running,
              still_running.isEmpty() ? QStringList() : QStringList{still_running});
     QCOMPARE(result.closed, still_running.isEmpty() ? QStringList{app_name} : QStringList());
@@ -718,8 +722,9 @@ void TestDesktopWindowManager::cleanup_keeps_to_this_display_and_session()
 
     Desktop desktop;
     const qint64 evince = desktop.windows.add_process("evince");
-    desktop.windows.process(evince).display = display;
-    desktop.windows.process(evince).session = session;
+    desktop.windows.listing(evince).display =
+        display ? std::optional(display->toStdString()) : std::nullopt;
+    desktop.windows.listing(evince).session = session.toStdString();
     if (with_window)
         desktop.windows.add_window(evince, "Score.pdf", {0, 0, 10, 10});
 
@@ -739,8 +744,9 @@ void TestDesktopWindowManager::capture_takes_the_launched_windows()
     desktop.open_child(0, "mupdf-x11", "MuPDF");
     desktop.open("vlc", "Song");
     const qint64 other_login = desktop.windows.add_process("mupdf-x11");
-    desktop.windows.process(other_login).session = "7";
-    desktop.windows.add_window(other_login, "Elsewhere", {0, 0, 10, 10}, "normal", "MuPDF");
+    desktop.windows.listing(other_login).session = "7";
+    desktop.windows.add_window(other_login, "Elsewhere", {0, 0, 10, 10}, ShowState::Normal,
+                               "MuPDF");
     LaunchedApps apps;
     apps.add("score-viewer.desktop", launcher);
     apps.add("mupdf.desktop", std::nullopt);
@@ -748,7 +754,7 @@ void TestDesktopWindowManager::capture_takes_the_launched_windows()
     QStringList titles;
     for (const WindowRecord& record : desktop.manager.capture_launched(apps))
         titles << record.title;
-    QCOMPARE(titles, QStringList({"sv-render main", "mupdf-x11 main"}));
+    QCOMPARE(titles, QStringList({"mupdf-x11 main", "sv-render main"})); // top first
     // By names alone the class still tells MuPDF's window.
     QCOMPARE(desktop.manager.capture_snapshot({"mupdf.desktop"}).size(), 1u);
 }
@@ -760,7 +766,7 @@ void TestDesktopWindowManager::close_apps_spares_browsers_and_other_names()
     desktop.open("firefox", "Tab");
     desktop.open("soffice.bin", "Notes");
     desktop.manager.close_apps({"VLC", "firefox.exe", "swriter", ""});
-    QCOMPARE(desktop.windows.close_requests, std::vector<WindowHandle>{vlc});
+    QCOMPARE(desktop.windows.close_requests, Handles{vlc});
     QVERIFY(desktop.waiter.waits.empty());
 }
 
@@ -794,8 +800,7 @@ void TestDesktopWindowManager::browser_minimized_unless_the_entry_needs_it()
     desktop.manager.set_collection_paths(
         [&](qint64 id) { return id == 7 ? paths : QStringList(); });
     desktop.manager.minimize_browser_if_not_needed(item);
-    QCOMPARE(desktop.windows.minimized,
-             minimized ? std::vector<WindowHandle>{browser} : std::vector<WindowHandle>{});
+    QCOMPARE(desktop.windows.minimized, minimized ? Handles{browser} : Handles{});
 }
 
 void TestDesktopWindowManager::waits_for_applications_then_restores()
