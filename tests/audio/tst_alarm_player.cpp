@@ -386,7 +386,7 @@ void TestAlarmPlayer::aMissingOrBrokenFileGivesTheChime_data()
     QTest::newRow("no file found") << QString() << "No alarm.wav found";
     QTest::newRow("missing file") << QStringLiteral("/nonexistent/alarm.wav")
                                   << "Cannot play \"/nonexistent/alarm.wav\"";
-    QTest::newRow("not a sound") << QFINDTESTDATA("tst_alarm_player.cpp") << "not a RIFF/WAVE file";
+    QTest::newRow("not a sound") << QStringLiteral(__FILE__) << "not a RIFF/WAVE file";
 }
 
 void TestAlarmPlayer::aMissingOrBrokenFileGivesTheChime()
