@@ -10,9 +10,10 @@ namespace korvane {
 namespace {
 
 // The desktop's own windows that a "minimise everything" must leave alone: the Windows task
-// bar, the start menu's host, and the shell's helper windows.
-constexpr const char* SHELL_WINDOW_CLASSES[] = {"Shell_TrayWnd", "DV2ControlHost",
-                                                "MsgrIMEWindowClass", "SysShadow", "Button"};
+// bar, the start menu's host, the shell's helper windows and the desktop itself (its icons).
+constexpr const char* SHELL_WINDOW_CLASSES[] = {
+    "Shell_TrayWnd", "DV2ControlHost", "MsgrIMEWindowClass", "SysShadow", "Button",
+    "Progman",       "WorkerW"};
 
 QString from_utf8(const std::string& text)
 {

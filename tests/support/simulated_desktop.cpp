@@ -424,4 +424,22 @@ platform::TopLevelWindow SimulatedDesktop::report(const Window& window) const
     return top;
 }
 
+std::optional<std::string> SimulatedDesktop::read_registry_string(platform::RegistryRoot root,
+                                                                  const std::string& key,
+                                                                  const std::string& value_name)
+{
+    const auto value = registry_.find({root, key, value_name});
+    if (value == registry_.end())
+        return std::nullopt;
+    return value->second;
+}
+
+std::optional<platform::Failure> SimulatedDesktop::shell_open(const std::string& path)
+{
+    if (open_failure_)
+        return platform::Failure{*open_failure_};
+    opened.push_back(path);
+    return std::nullopt;
+}
+
 } // namespace korvane::test

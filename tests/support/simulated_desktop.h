@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,17 +121,22 @@ public:
     platform::Termination terminate_process(ProcessId pid) override;
     ProcessId own_process_id() override { return own_pid_; }
     platform::DesktopSession desktop_session() override { return own_session; }
-    // The window logic uses none of these: no registry, no variables, every open succeeds.
-    std::optional<std::string> read_registry_string(platform::RegistryRoot, const std::string&,
-                                                    const std::string&) override
-    {
-        return std::nullopt;
-    }
+    // The registry holds what was set; variables are not expanded; an open succeeds unless
+    // refused, and is recorded.
+    std::optional<std::string> read_registry_string(platform::RegistryRoot root,
+                                                    const std::string& key,
+                                                    const std::string& value_name) override;
     std::string expand_environment(const std::string& text) override { return text; }
-    std::optional<platform::Failure> shell_open(const std::string&) override
+    std::optional<platform::Failure> shell_open(const std::string& path) override;
+
+    void set_registry(platform::RegistryRoot root, const std::string& key,
+                      const std::string& value_name, const std::string& value)
     {
-        return std::nullopt;
+        registry_[{root, key, value_name}] = value;
     }
+    // shell_open fails with the system's `message`.
+    void refuse_open(const std::string& message) { open_failure_ = message; }
+    std::vector<std::string> opened;
 
 private:
     struct Process {
@@ -170,6 +176,8 @@ private:
     platform::TopLevelWindow report(const Window& window) const;
 
     const Clock& clock_;
+    std::map<std::tuple<platform::RegistryRoot, std::string, std::string>, std::string> registry_;
+    std::optional<std::string> open_failure_;
     std::vector<Process> processes_;
     std::map<WindowId, Window> windows_;
     std::vector<WindowId> z_order_; // top first; the windows of running processes only

@@ -692,6 +692,9 @@ void TestWindowsWindowManager::minimising_the_others_leaves_the_shell_and_this_p
     desktop.add_window(explorer, "Start", {0, 1040, 48, 1080}, ShowState::Normal, "Button");
     desktop.add_window(explorer, "Start menu", {0, 400, 600, 1040}, ShowState::Normal,
                        "DV2ControlHost");
+    // The desktop itself is a visible, titled window: minimising it would hide the icons.
+    desktop.add_window(explorer, "Program Manager", {0, 0, 1920, 1080}, ShowState::Normal,
+                       "Progman");
     desktop.add_window(desktop.own_pid(), "Korvane", WINDOW);
     const platform::WindowId player = windows.open("vlc.exe", "Song");
     desktop.add_owned_window(player, "Preferences");

@@ -3,10 +3,14 @@
 
 #include "ui/practice/practice_window.h"
 
+#include "core/database/records.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "practice/practice_session.h"
+#include "ui/practice/practice_controls.h"
 #include "ui/practice/session_timer_owner.h"
+#include "ui/settings/default_apps_dialog.h"
+#include "ui/timer/timer_dialog.h"
 
 #include <QAction>
 #include <QMessageBox>

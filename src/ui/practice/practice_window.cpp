@@ -1,5 +1,6 @@
 #include "ui/practice/practice_window.h"
 
+#include "core/database/records.h"
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/preferences.h"
@@ -7,11 +8,14 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/help/help_menu.h"
 #include "ui/practice/library_link.h"
+#include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/session_timer_owner.h"
 #include "ui/screen/screen_geometry.h"
+#include "ui/settings/default_apps_dialog.h"
 #include "ui/settings/default_apps_flow.h"
 #include "ui/style/style.h"
+#include "ui/timer/timer_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "core/database/records.h"
-#include "ui/practice/practice_controls.h"
-#include "ui/settings/default_apps_dialog.h"
-#include "ui/timer/timer_dialog.h"
+#include "ui/settings/app_chooser.h"
+#include "ui/timer/timer_services.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <functional>
 #include <memory>
@@ -18,6 +14,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QMessageBox;
+class QProgressDialog;
 class QPlainTextEdit;
 class QPushButton;
 class QSettings;
@@ -30,6 +28,9 @@ class QTableView;
 namespace korvane {
 
 class LibraryLink;
+class PracticeControls;
+struct PlaylistItem;
+class TimerDialog;
 class PracticePlaylistModel;
 class PracticeSession;
 class SessionTimerOwner;
@@ -81,10 +82,7 @@ public:
     // row for each of `new_extensions`.
     void show_default_apps_dialog(QWidget* parent, const QStringList& new_extensions = {});
     // How the editor asks for an application; by default the platform's chooser.
-    void set_app_chooser(DefaultAppsDialog::AppChooser choose_app)
-    {
-        choose_app_ = std::move(choose_app);
-    }
+    void set_app_chooser(AppChooser choose_app) { choose_app_ = std::move(choose_app); }
 
     // The bottom row and the entry table, for tests.
     PracticeControls* controls() const { return controls_; }
@@ -153,7 +151,7 @@ private:
     LibraryLink* library_ = nullptr;
     std::function<void()> open_settings_;
     std::function<void()> check_updates_;
-    DefaultAppsDialog::AppChooser choose_app_ = platform_app_chooser();
+    AppChooser choose_app_ = platform_app_chooser();
 
     // Whose notes the editor holds unsaved: written shortly after typing pauses, and before the
     // editor shows anything else or the window hides.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/app_choices.h"
+#include "ui/settings/app_chooser.h"
 
 #include <QDialog>
 
@@ -17,8 +18,7 @@ class DefaultAppsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Asks the user for an application for an extension; no value when cancelled.
-    using AppChooser = std::function<std::optional<QString>(QWidget* parent, const QString& ext)>;
+    using AppChooser = korvane::AppChooser;
 
     DefaultAppsDialog(app_choices::AppMaps maps, AppChooser choose_app, QWidget* parent = nullptr);
 
@@ -32,10 +32,6 @@ private:
     app_choices::AppMaps maps_;
     AppChooser choose_app_;
 };
-
-// The chooser of this platform: on freedesktop systems, the installed applications that declare
-// the extension's file type, stored by desktop-file id.
-DefaultAppsDialog::AppChooser platform_app_chooser();
 
 // How an application value is shown: the file name of an absolute path, without ".app".
 QString app_display_name(const QString& app);

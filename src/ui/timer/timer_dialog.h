@@ -5,6 +5,7 @@
 #include "practice/practice_timer.h"
 #include "ui/timer/timer_metronome.h"
 #include "ui/timer/timer_placement.h"
+#include "ui/timer/timer_services.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,25 +26,6 @@ class HoverButton;
 class PracticeMetronome;
 class ScrollingLabel;
 class TimerOwner;
-
-// What the timer window counts and plays with and where it stores what the user changes. The
-// practice session lends its count and metronome, which outlive the window; without them the
-// window keeps its own, counting with `clock` and `ticks` (the steady clock without a clock).
-// Without an owner nothing is stored.
-struct TimerServices {
-    TimerOwner* owner = nullptr;
-    PracticeTimer* count = nullptr;
-    PracticeMetronome* metronome_state = nullptr;
-    AlarmPlayer* alarm = nullptr;
-    const Clock* clock = nullptr;
-    std::unique_ptr<TickSource> ticks;          // used only with `clock`
-    std::unique_ptr<MetronomeEngine> metronome; // none: one on PortAudio's default output
-    TickSourceFactory metronome_ticks;          // beat poll and flash ends; none: precise QTimers
-    // The compact form's name scrolling and the delayed restore of the window's position;
-    // QTimer ones when absent.
-    std::unique_ptr<TickSource> scroll_ticks;
-    std::unique_ptr<TickSource> placement_ticks;
-};
 
 // The floating practice timer of one playlist entry: opened expanded, it lives in its compact
 // form, counts the entry's minutes down (or up as a stopwatch) and stores a changed duration on
