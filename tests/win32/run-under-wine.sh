@@ -29,6 +29,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A time-out of the test runner ends the run through the same clean-up.
+trap 'exit 143' TERM INT HUP
 
 # Nothing of the user's own is read or written: home, configuration and prefix are the run's.
 export HOME="$work/home"
@@ -76,6 +78,9 @@ if [[ "${KORVANE_WINE_TIMING:-}" == 1 ]]; then
     echo "wine prefix ready in $((($(date +%s%N) - started) / 1000000)) ms" >&2
 fi
 
+# Waited for in the background, so that a signal to this script is handled at once.
+"$wine" "$@" &
+program=$!
 status=0
-"$wine" "$@" || status=$?
+wait "$program" || status=$?
 exit "$status"

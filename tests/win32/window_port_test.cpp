@@ -1,3 +1,4 @@
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window_port.h"
 #include "support/child_process.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,16 +34,6 @@ bool running_on_wine()
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-std::string utf8(const std::wstring& text)
-{
-    std::string result(std::size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()),
-                                                       nullptr, 0, nullptr, nullptr)),
-                       '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(),
-                        int(result.size()), nullptr, nullptr);
-    return result;
-}
-
 // The helper program with its windows up: every window it shows is listed before a test starts.
 class HelperWindows {
 public:
@@ -50,7 +42,7 @@ public:
     {
         const bool up = wait_until([&] {
             return std::all_of(windows.begin(), windows.end(), [&](const WindowSpec& spec) {
-                return find(utf8(spec.class_name)).has_value();
+                return find(korvane::platform::win32::to_utf8(spec.class_name)).has_value();
             });
         });
         REQUIRE_MESSAGE(up, "the helper's windows did not appear");
@@ -119,9 +111,25 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-HWND hwnd_of(const TopLevelWindow& window)
+HWND hwnd_of(WindowId id)
 {
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window.id));
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
+}
+
+// Waits until another program's window has handled everything handed to it so far. The port's
+// requests reach the window's thread before a message posted after them (Windows queues them as
+// events, Wine as sent messages, and both are handled before posted messages), so the helper's
+// answer to a WM_APP posted now comes after them.
+bool handled_so_far(Win32WindowPort& port, WindowId id)
+{
+    static WPARAM ping = 0;
+    ++ping;
+    const std::string answer = " [answered " + std::to_string(ping) + "]";
+    PostMessageW(hwnd_of(id), WM_APP, ping, 0);
+    return wait_until([&] {
+        const std::optional<TopLevelWindow> window = port.window(id);
+        return window && window->title.ends_with(answer);
+    });
 }
 
 const char* name(ShowState state)
@@ -288,6 +296,8 @@ TEST_SUITE("Win32 window port")
         WindowId id = 0;
         // Wine reads the normal rectangle of the program's own windows, not of another's.
         bool normal_rect_readable = !running_on_wine();
+        // The program's own window on this thread carries out each request at once.
+        bool other_program = true;
         std::optional<HelperWindows> helper;
         std::optional<OwnWindow> own;
         SUBCASE("another program's window")
@@ -300,6 +310,7 @@ TEST_SUITE("Win32 window port")
             own.emplace();
             id = own->id();
             normal_rect_readable = true;
+            other_program = false;
         }
         const Rect start = frame(60, 50, 480, 360);
         const Rect target = frame(140, 110, 520, 340);
@@ -310,6 +321,8 @@ TEST_SUITE("Win32 window port")
         const auto reach = [&](const Rect& where, ShowState state) {
             REQUIRE(port.place(id, where, state));
             INFO("reaching " << std::string(name(state)) << " at " << where);
+            if (other_program)
+                REQUIRE(handled_so_far(port, id));
             REQUIRE(wait_until([&] {
                 const TopLevelWindow window = read();
                 return window.show_state == state &&
@@ -370,7 +383,7 @@ TEST_SUITE("Win32 window port")
                 CHECK(placed.normal_rect == placed.current_rect);
 
             // Restored by its own program's hand, the window comes back to the target.
-            ShowWindowAsync(hwnd_of(placed), SW_RESTORE);
+            ShowWindowAsync(hwnd_of(placed.id), SW_RESTORE);
             CHECK(wait_until([&] {
                 const TopLevelWindow window = read();
                 return window.show_state == ShowState::Normal && window.current_rect == target;
@@ -389,12 +402,7 @@ TEST_SUITE("Win32 window port")
         {
             const TopLevelWindow ignores = helper.get("KvIgnores");
             REQUIRE(port.request_close(ignores.id));
-            // Posted after the close request, this is handled after it.
-            PostMessageW(hwnd_of(ignores), WM_APP, 0, 0);
-            REQUIRE(wait_until([&] {
-                const std::optional<TopLevelWindow> window = port.window(ignores.id);
-                return window && window->title == "Kv ignores [answered]";
-            }));
+            REQUIRE(handled_so_far(port, ignores.id));
             CHECK(port.window(ignores.id)->visible);
             CHECK_FALSE(helper.find("KvQuestion").has_value());
         }

@@ -11,9 +11,9 @@
 //   ignores  keeps its window
 //   owned    a window owned by the window before it
 //   hidden   never shown
-// Every window answers the message WM_APP by adding " [answered]" to its title: a close request
-// posted before it has been handled once the title shows it. With no windows named the program
-// waits until it is ended.
+// Every window answers the message WM_APP n by ending its title in " [answered n]": whatever
+// was handed to the window before has been handled once the title says so. With no windows named
+// the program waits until it is ended.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -79,7 +79,9 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     case WM_APP: {
         wchar_t title[512];
         const int length = GetWindowTextW(hwnd, title, int(std::size(title)));
-        SetWindowTextW(hwnd, (std::wstring(title, std::size_t(length)) + L" [answered]").c_str());
+        std::wstring text(title, std::size_t(length));
+        text = text.substr(0, text.find(L" [answered "));
+        SetWindowTextW(hwnd, (text + L" [answered " + std::to_wstring(wparam) + L"]").c_str());
         return 0;
     }
     default:
