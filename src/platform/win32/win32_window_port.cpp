@@ -94,7 +94,8 @@ void read_placement(HWND hwnd, TopLevelWindow& window)
         window.normal_rect = to_rect(placement.rcNormalPosition);
 }
 
-TopLevelWindow read_window(HWND hwnd, bool with_placement)
+// What every window is read for.
+TopLevelWindow read_window(HWND hwnd)
 {
     TopLevelWindow window;
     window.id = to_id(hwnd);
@@ -107,8 +108,6 @@ TopLevelWindow read_window(HWND hwnd, bool with_placement)
     window.owned = GetWindow(hwnd, GW_OWNER) != nullptr;
     window.title = window_title(hwnd);
     window.class_name = class_name(hwnd);
-    if (with_placement)
-        read_placement(hwnd, window);
     return window;
 }
 
@@ -148,7 +147,7 @@ std::vector<TopLevelWindow> Win32WindowPort::top_level_windows()
     std::vector<TopLevelWindow> windows;
     windows.reserve(handles.size());
     for (HWND hwnd : handles) {
-        TopLevelWindow window = read_window(hwnd, false);
+        TopLevelWindow window = read_window(hwnd);
         if (window.visible && !window.owned)
             read_placement(hwnd, window);
         windows.push_back(std::move(window));
@@ -161,7 +160,9 @@ std::optional<TopLevelWindow> Win32WindowPort::window(WindowId id)
     const HWND hwnd = to_hwnd(id);
     if (!IsWindow(hwnd))
         return std::nullopt;
-    return read_window(hwnd, true);
+    TopLevelWindow window = read_window(hwnd);
+    read_placement(hwnd, window);
+    return window;
 }
 
 bool Win32WindowPort::request_close(WindowId id)
