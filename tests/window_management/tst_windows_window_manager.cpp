@@ -672,7 +672,7 @@ void TestWindowsWindowManager::browsers_minimised_unless_the_entry_needs_one()
 void TestWindowsWindowManager::running_apps_each_once()
 {
     WindowsDesktop windows;
-    for (const QString& name : {"chrome.exe", "vlc.exe", "chrome.exe", "", "chrome.exe"})
+    for (const char* name : {"chrome.exe", "vlc.exe", "chrome.exe", "", "chrome.exe"})
         windows.desktop.add_process(name);
     windows.desktop.elevate(windows.desktop.add_process("MsMpEng.exe"));
     windows.desktop.add_process("late.exe", OnClose::Closes, Seconds{0}, {}, Seconds{3});

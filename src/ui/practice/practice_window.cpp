@@ -86,6 +86,46 @@ PracticeWindow::PracticeWindow(PracticeSession& session, QWidget* parent)
     _load_last_playlist();
 }
 
+QSpinBox* PracticeWindow::spin_minutes() const
+{
+    return controls_->spin_minutes();
+}
+
+QSpinBox* PracticeWindow::spin_bpm() const
+{
+    return controls_->spin_bpm();
+}
+
+QComboBox* PracticeWindow::combo_time_signature() const
+{
+    return controls_->combo_time_signature();
+}
+
+QComboBox* PracticeWindow::combo_subdivision() const
+{
+    return controls_->combo_subdivision();
+}
+
+QSlider* PracticeWindow::volume_slider() const
+{
+    return controls_->volume_slider();
+}
+
+QPushButton* PracticeWindow::metronome_play_button() const
+{
+    return controls_->play_button();
+}
+
+QPushButton* PracticeWindow::metronome_save_button() const
+{
+    return controls_->save_button();
+}
+
+bool PracticeWindow::is_dirty() const
+{
+    return controls_->is_dirty();
+}
+
 PracticeWindow::~PracticeWindow()
 {
     _save_pending_notes(NotesFailure::Log);

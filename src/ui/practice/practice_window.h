@@ -4,7 +4,9 @@
 #include "ui/timer/timer_services.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <functional>
 #include <memory>
@@ -14,8 +16,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
-class QMessageBox;
-class QProgressDialog;
 class QPlainTextEdit;
 class QPushButton;
 class QSettings;
@@ -86,14 +86,14 @@ public:
 
     // The bottom row and the entry table, for tests.
     PracticeControls* controls() const { return controls_; }
-    QSpinBox* spin_minutes() const { return controls_->spin_minutes(); }
-    QSpinBox* spin_bpm() const { return controls_->spin_bpm(); }
-    QComboBox* combo_time_signature() const { return controls_->combo_time_signature(); }
-    QComboBox* combo_subdivision() const { return controls_->combo_subdivision(); }
-    QSlider* volume_slider() const { return controls_->volume_slider(); }
-    QPushButton* metronome_play_button() const { return controls_->play_button(); }
-    QPushButton* metronome_save_button() const { return controls_->save_button(); }
-    bool is_dirty() const { return controls_->is_dirty(); }
+    QSpinBox* spin_minutes() const;
+    QSpinBox* spin_bpm() const;
+    QComboBox* combo_time_signature() const;
+    QComboBox* combo_subdivision() const;
+    QSlider* volume_slider() const;
+    QPushButton* metronome_play_button() const;
+    QPushButton* metronome_save_button() const;
+    bool is_dirty() const;
     QTableView* pl_items_view() const { return pl_items_view_; }
     PracticePlaylistModel* pl_items_model() const { return pl_items_model_; }
     QListWidget* playlists_list() const { return playlists_list_; }

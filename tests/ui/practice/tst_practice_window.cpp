@@ -2,7 +2,9 @@
 // removal, navigation, the playlists sidebar, failed writes, the saved window state and the
 // practice run (opening the entry's files, resuming its timer).
 
+#include "ui/practice/practice_controls.h"
 #include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/preferences.h"

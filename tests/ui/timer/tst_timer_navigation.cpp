@@ -3,6 +3,7 @@
 // window, which entry is launched and that nothing is relaunched when there is nowhere to go.
 
 #include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
 
 #include "audio/fake_audio_output.h"
 #include "core/database/store.h"
