@@ -386,7 +386,8 @@ void TestAlarmPlayer::aMissingOrBrokenFileGivesTheChime_data()
     QTest::newRow("no file found") << QString() << "No alarm.wav found";
     QTest::newRow("missing file") << QStringLiteral("/nonexistent/alarm.wav")
                                   << "Cannot play \"/nonexistent/alarm.wav\"";
-    QTest::newRow("not a sound") << QStringLiteral(__FILE__) << "not a RIFF/WAVE file";
+    QTest::newRow("not a sound") << QCoreApplication::applicationFilePath()
+                                 << "not a RIFF/WAVE file";
 }
 
 void TestAlarmPlayer::aMissingOrBrokenFileGivesTheChime()
