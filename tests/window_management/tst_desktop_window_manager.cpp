@@ -2,6 +2,7 @@
 // application is, capture and restore, closing politely and then firmly.
 
 #include "core/database/store.h"
+#include "saved_window.h"
 #include "support/remembered_identities.h"
 #include "support/simulated_desktop.h"
 #include "support/simulated_system.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 
 using namespace korvane;
+using korvane::test::saved_record;
+using korvane::test::total;
 using test::RememberedIdentities;
 using test::SimulatedDesktop;
 using OnClose = SimulatedDesktop::OnClose;
@@ -76,27 +79,6 @@ struct Desktop {
     WindowSystem bridge{windows, windows};
     DesktopWindowManager manager{{system, clock, waiter}, bridge};
 };
-
-WindowRecord saved_record(const QString& process, const QString& title, const EdgeRect& rect,
-                          const QString& show_cmd = QStringLiteral("normal"))
-{
-    WindowRecord record;
-    record.app = process;
-    record.process_name = process;
-    record.title = title;
-    record.show_cmd = show_cmd;
-    record.normal_rect = rect;
-    record.current_rect = rect;
-    return record;
-}
-
-Seconds total(const std::vector<Seconds>& waits)
-{
-    Seconds sum{0};
-    for (const Seconds wait : waits)
-        sum += wait;
-    return sum;
-}
 
 } // namespace
 

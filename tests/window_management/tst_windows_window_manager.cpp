@@ -3,6 +3,7 @@
 // windows meet live ones, putting them back, which process an application is, closing politely and
 // then firmly, browsers, and minimising the others at start-up.
 
+#include "saved_window.h"
 #include "support/remembered_identities.h"
 #include "support/simulated_desktop.h"
 #include "support/simulated_system.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 
 using namespace korvane;
+using korvane::test::saved_record;
+using korvane::test::total;
 using platform::ShowState;
 using test::SimulatedDesktop;
 using OnClose = SimulatedDesktop::OnClose;
@@ -77,27 +80,6 @@ struct WindowsDesktop {
     WindowSystem bridge{desktop, desktop};
     DesktopWindowManager manager{{system, clock, waiter}, bridge};
 };
-
-WindowRecord saved_record(const QString& process, const QString& title, const EdgeRect& rect,
-                          const QString& show_cmd = QStringLiteral("normal"))
-{
-    WindowRecord record;
-    record.app = process;
-    record.process_name = process;
-    record.title = title;
-    record.show_cmd = show_cmd;
-    record.normal_rect = rect;
-    record.current_rect = rect;
-    return record;
-}
-
-Seconds total(const std::vector<Seconds>& waits)
-{
-    Seconds sum{0};
-    for (const Seconds wait : waits)
-        sum += wait;
-    return sum;
-}
 
 } // namespace
 
