@@ -1,4 +1,6 @@
 // The precompiled headers of the Qt Test executables without widgets.
 #include "core.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>

@@ -1,4 +1,6 @@
 // The precompiled headers of the Qt Test executables with widgets.
 #include "widgets.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
