@@ -20,7 +20,7 @@ using korvane::test::wait_until;
 
 namespace {
 
-struct WindowSpec {
+struct WindowToShow {
     std::wstring kind;
     std::wstring class_name;
     std::wstring title;
@@ -37,12 +37,12 @@ bool running_on_wine()
 // The helper program with its windows up: every window it shows is listed before a test starts.
 class HelperWindows {
 public:
-    explicit HelperWindows(const std::vector<WindowSpec>& windows)
+    explicit HelperWindows(const std::vector<WindowToShow>& windows)
         : process_(korvane::test::helper_path(), arguments(windows))
     {
         const bool up = wait_until([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](const WindowSpec& spec) {
-                return find(korvane::platform::win32::to_utf8(spec.class_name)).has_value();
+            return std::all_of(windows.begin(), windows.end(), [&](const WindowToShow& window) {
+                return find(korvane::platform::win32::to_utf8(window.class_name)).has_value();
             });
         });
         REQUIRE_MESSAGE(up, "the helper's windows did not appear");
@@ -69,11 +69,11 @@ public:
     }
 
 private:
-    static std::vector<std::wstring> arguments(const std::vector<WindowSpec>& windows)
+    static std::vector<std::wstring> arguments(const std::vector<WindowToShow>& windows)
     {
         std::vector<std::wstring> all;
-        for (const WindowSpec& spec : windows)
-            all.insert(all.end(), {spec.kind, spec.class_name, spec.title});
+        for (const WindowToShow& window : windows)
+            all.insert(all.end(), {window.kind, window.class_name, window.title});
         return all;
     }
 
@@ -302,7 +302,7 @@ TEST_SUITE("Win32 window port")
         std::optional<OwnWindow> own;
         SUBCASE("another program's window")
         {
-            helper.emplace(std::vector<WindowSpec>{{L"plain", L"KvPlace", L"Kv place"}});
+            helper.emplace(std::vector<WindowToShow>{{L"plain", L"KvPlace", L"Kv place"}});
             id = helper->get("KvPlace").id;
         }
         SUBCASE("the program's own window")
